@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "tests/support/EditorProcess.h"
+#include "tests/support/TempWorkDir.h"
+#include "tests/support/X11Window.h"
+
+namespace {
+
+using testsupport::EditorProcess;
+using testsupport::TempDir;
+using testsupport::X11Session;
+
+TEST(EditorShellTest, OpensItsWindowRunsAndClosesCleanlyOnRequest)
+{
+    char const* display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr) << "the end-to-end tests run under a virtual X server";
+    X11Session x11;
+    ASSERT_TRUE(x11.connected());
+
+    TempDir dir;
+    EditorProcess editor(dir.path(), display);
+    Window window = x11.waitForWindow("OpenGL Project", 30);
+    ASSERT_NE(window, 0u) << editor.standardError();
+
+    int width = 0, height = 0;
+    ASSERT_TRUE(x11.windowSize(window, width, height));
+    EXPECT_EQ(width, 1600);
+    EXPECT_EQ(height, 800);
+
+    // The frame loop keeps going: the process stays alive until asked to close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(editor.running());
+
+    x11.sendCloseRequest(window);
+    int status = -1;
+    ASSERT_TRUE(editor.waitForExit(30, status)) << "no shutdown after the close request";
+    EXPECT_EQ(status, 0) << editor.standardError();
+}
+
+TEST(EditorShellTest, WithoutDisplayExitsNonZeroWithMessage)
+{
+    TempDir dir;
+    EditorProcess editor(dir.path(), "");
+    int status = 0;
+    ASSERT_TRUE(editor.waitForExit(30, status));
+    EXPECT_NE(status, 0);
+    EXPECT_LT(status, 128) << "ended by a signal instead of an orderly exit";
+    EXPECT_NE(editor.standardError().find("glfwInit failed"), std::string::npos) << editor.standardError();
+}
+
+} // namespace

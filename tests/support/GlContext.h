@@ -1,0 +1,18 @@
+#pragma once
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <vector>
+
+namespace testsupport {
+
+// A hidden 1600 x 800 window with a current OpenGL 3.3 context and GLEW loaded,
+// made once per process and kept until it ends. Aborts with a message when no
+// context can be had, since every GL test depends on it.
+GLFWwindow* sharedGlContext();
+
+// Pixels of the current read buffer, RGBA, rows from the bottom as GL gives them.
+std::vector<unsigned char> readPixels(int x, int y, int width, int height);
+
+} // namespace testsupport
