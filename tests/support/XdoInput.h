@@ -1,0 +1,31 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace testsupport {
+
+// Synthetic keyboard and mouse input through xdotool (the XTEST extension, so the
+// events are indistinguishable from a user's), delivered to the focused window.
+// Keys are X keycodes (50 Left Shift, 62 Right Shift, 36 Return, 25 W, ...)
+// because xdotool's key names press both shift keys at once.
+class XdoInput {
+public:
+    explicit XdoInput(Window window);
+
+    bool focus() const;
+    bool keyDown(int keycode) const;
+    bool keyUp(int keycode) const;
+    // Holds a key for `seconds` so that per-frame polling sees it.
+    bool holdKey(int keycode, double seconds) const;
+    bool mouseMove(int x, int y) const;
+    bool mouseDown(int button) const;
+    bool mouseUp(int button) const;
+
+private:
+    bool run(std::string const& arguments) const;
+    Window window;
+};
+
+} // namespace testsupport
