@@ -45,8 +45,7 @@ char const* const _gltText2DFragmentShaderSource =
 char const* const _gltFontGlyphCharacters =
     " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!?-+/():;%&`*#=[]\"";
 
-// Glyph images: white faces with a black outline, one texel wide on the left and
-// top and two on the right and bottom, each block the glyph's tight box.
+// Width, top margin and bottom margin of each glyph, in glyph order.
 uint64_t const _gltFontGlyphRects[gltFontGlyphCount] = {
     0x1100040000ULL, // space
     0x0304090000ULL, // 'a'
@@ -133,6 +132,8 @@ uint64_t const _gltFontGlyphRects[gltFontGlyphCount] = {
     0x0B01090000ULL, // '"'
 };
 
+// Glyph images: white faces with a black outline, one texel wide on the left and
+// top and two on the right and bottom, each block the glyph's tight box.
 uint64_t const _gltFontGlyphData[gltFontGlyphDataWords] = {
     0xA91655416A901550ULL, 0x569595956565595AULL, 0x01415541555459A9ULL,
     0x916A641559001640ULL, 0x9165645959565656ULL, 0x50555556A6565695ULL,
