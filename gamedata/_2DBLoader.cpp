@@ -152,6 +152,11 @@ void decodePixels(EntryHeader const& header, std::vector<unsigned char> const& d
     }
 }
 
+unsigned int emptyTexture()
+{
+    return CreateTextureFromIntData(nullptr, 0, 0);
+}
+
 unsigned int upload(std::vector<unsigned int> const& pixels, short width, short height)
 {
     if (width == fullSide && height == fullSide && Options::reduceTerrainTextureByHalf == 1) {
@@ -338,13 +343,16 @@ std::pair<unsigned char*, unsigned int> load2DB(FILE* file, unsigned long entryO
     in.skip(bytesBeforeTypeCode);
     header.typeCode = in.littleEndian(4);
     in.skip(bytesBeforePixelData);
-    std::vector<unsigned char> const data = in.upTo(pixelDataLength(header.size));
+    // A header without its end has no trustworthy field: nothing to decode.
+    bool const headerComplete = !in.cutShort;
+    std::vector<unsigned char> const data = in.upTo(headerComplete ? pixelDataLength(header.size) : 0);
     if (in.cutShort)
         warn("texture entry cut short by the end of the file");
-
+    if (!headerComplete)
+        return { name, emptyTexture() };
     if (!dimensionsAcceptable(header.width, header.height, data.size())) {
         warn("texture size refused: " + std::to_string(header.width) + " x " + std::to_string(header.height));
-        return { name, CreateTextureFromIntData(nullptr, 0, 0) };
+        return { name, emptyTexture() };
     }
     // Pixels that no block covers, and those of undecoded kinds, stay transparent black.
     std::vector<unsigned int> pixels(size_t(header.width) * size_t(header.height), 0);
