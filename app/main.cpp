@@ -3,8 +3,12 @@
 
 #include <cstdio>
 
+#include "app/Cameras.h"
 #include "app/Modes.h"
 #include "gamedata/Options.h"
+#include "render/Camera2d.h"
+#include "render/Camera3d2.h"
+#include "render/OverlayText.h"
 #include "render/Shader.h"
 #include "render/imageModel.h"
 #include "render/texturedModel.h"
@@ -15,8 +19,9 @@ int const windowWidth = 1600;
 int const windowHeight = 800;
 char const* const windowTitle = "OpenGL Project";
 
-// Without a window or GL entry points nothing else can run: say what failed
-// and leave with a non-zero status instead of carrying on into undefined behaviour.
+// Without a window, GL entry points or the overlay text nothing else can run: say
+// what failed and leave with a non-zero status instead of carrying on into
+// undefined behaviour.
 int failStartup(char const* what)
 {
     std::fprintf(stderr, "Cannot start the editor: %s\n", what);
@@ -31,8 +36,20 @@ GLFWwindow* openWindow()
     if (window) {
         glfwMakeContextCurrent(window);
         glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+        glfwSetCursorPosCallback(window, mouse_callback);
     }
     return window;
+}
+
+// The brush: no hit until the first pick, the ring's program and buffers, the
+// smallest radius.
+void createBrush(EditorState& editor)
+{
+    editor.hit = false;
+    editor.circleProgram = LoadShader("shaders/circle_shader.vert", "shaders/circle_shader.frag");
+    glGenVertexArrays(1, &editor.ringVao);
+    glGenBuffers(1, &editor.ringVbo);
+    editor.brushRadius = 16.0f;
 }
 
 float frameTimeStep()
@@ -47,6 +64,19 @@ float frameTimeStep()
     float const dt = now - lastTime;
     lastTime = now;
     return dt;
+}
+
+// Everything the editor made, in the order it goes; the context is still current.
+// The programs, the ring's buffers and the common textures live until the process ends.
+void shutDown(EditorState& editor)
+{
+    delete _cam;
+    _cam = nullptr;
+    delete editor.mapCamera;
+    delete editor.tileQuad;
+    gltTerminate();
+    glfwDestroyWindow(editor.window);
+    glfwTerminate();
 }
 
 } // namespace
@@ -72,9 +102,17 @@ int main()
     EditorState editor;
     editor.window = window;
     editor.terrainProgram = buildTerrainProgram();
+    editor.projection = PerspectiveProjection();
+    createBrush(editor);
+    editor.mapCamera = CreateMapCamera();
     editor.textureProgram = LoadShader("shaders/2d_texture.vert", "shaders/2d_texture.frag");
     editor.tileQuad = new ImageModel;
+    editor.mode = mapMode;
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    if (!gltInit()) {
+        shutDown(editor);
+        return failStartup("gltInit failed (text program or font texture)");
+    }
 
     while (!glfwWindowShouldClose(window)) {
         float const dt = frameTimeStep();
@@ -86,8 +124,6 @@ int main()
         glfwPollEvents();
     }
 
-    delete editor.tileQuad;
-    glfwDestroyWindow(window);
-    glfwTerminate();
+    shutDown(editor);
     return 0;
 }
