@@ -6,6 +6,7 @@
 #include "app/Cameras.h"
 #include "app/Modes.h"
 #include "gamedata/Options.h"
+#include "gamedata/Textures.h"
 #include "render/Camera2d.h"
 #include "render/Camera3d2.h"
 #include "render/OverlayText.h"
@@ -103,6 +104,7 @@ int main()
     editor.window = window;
     editor.terrainProgram = buildTerrainProgram();
     editor.projection = PerspectiveProjection();
+    loadCommonTextures();
     createBrush(editor);
     editor.mapCamera = CreateMapCamera();
     editor.textureProgram = LoadShader("shaders/2d_texture.vert", "shaders/2d_texture.frag");
