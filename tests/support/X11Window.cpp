@@ -16,6 +16,11 @@ X11Session::X11Session()
 {
 }
 
+X11Session::X11Session(std::string const& displayName)
+    : display(XOpenDisplay(displayName.c_str()))
+{
+}
+
 X11Session::~X11Session()
 {
     if (display)

@@ -7,11 +7,13 @@
 
 namespace testsupport {
 
-// A connection to the X server named by DISPLAY, for finding, capturing and
+// A connection to an X server (DISPLAY's, or a named one), for finding, capturing and
 // closing the editor's window as a window manager would.
 class X11Session {
 public:
     X11Session();
+    // Connects to the named display (":N") instead of DISPLAY.
+    explicit X11Session(std::string const& displayName);
     ~X11Session();
     X11Session(X11Session const&) = delete;
     X11Session& operator=(X11Session const&) = delete;

@@ -6,14 +6,16 @@
 
 namespace testsupport {
 
-XdoInput::XdoInput(Window window)
+XdoInput::XdoInput(Window window, std::string const& display)
     : window(window)
+    , display(display)
 {
 }
 
 bool XdoInput::run(std::string const& arguments) const
 {
-    std::string const command = "xdotool " + arguments + " >/dev/null 2>&1";
+    std::string const target = display.empty() ? "" : "DISPLAY=" + display + " ";
+    std::string const command = target + "xdotool " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
@@ -53,6 +55,12 @@ bool XdoInput::mouseDown(int button) const
 bool XdoInput::mouseUp(int button) const
 {
     return run("mouseup " + std::to_string(button));
+}
+
+bool XdoInput::mouseMoveRelative(int dx, int dy) const
+{
+    // "--" so that a negative offset is not taken for an option.
+    return run("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
 }
 
 } // namespace testsupport

@@ -12,7 +12,8 @@ namespace testsupport {
 // because xdotool's key names press both shift keys at once.
 class XdoInput {
 public:
-    explicit XdoInput(Window window);
+    // `display` (":N") names the X server to send to; empty means DISPLAY's.
+    explicit XdoInput(Window window, std::string const& display = "");
 
     bool focus() const;
     bool keyDown(int keycode) const;
@@ -22,10 +23,13 @@ public:
     bool mouseMove(int x, int y) const;
     bool mouseDown(int button) const;
     bool mouseUp(int button) const;
+    // Moves the pointer by (dx, dy) screen pixels from where it is.
+    bool mouseMoveRelative(int dx, int dy) const;
 
 private:
     bool run(std::string const& arguments) const;
     Window window;
+    std::string display;
 };
 
 } // namespace testsupport
