@@ -1,7 +1,10 @@
 #include "tests/support/LevelWriter.h"
 
 #include "gamedata/_2DBLoader.h"
+#include "gamedata/Options.h"
+#include "gamedata/Textures.h"
 #include "gamedata/_BNKLoader.h"
+#include "tests/support/GlContext.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
 
@@ -156,6 +159,30 @@ TEST_F(GeneratedLevel, CommonBankHoldsTextureEntries)
     ASSERT_FALSE(index.empty());
     for (auto const& entry : index)
         EXPECT_EQ(entry.first.substr(entry.first.size() - 4), ".2db") << entry.first;
+}
+
+// The editor's own start-up step reads the common bank: every entry is a texture
+// it can upload.
+TEST_F(GeneratedLevel, CommonTexturesLoadThroughTheStartUpStep)
+{
+    testsupport::sharedGlContext();
+    std::string const previousPath = Options::path;
+    Options::path = data();
+    loadCommonTextures();
+    Options::path = previousPath;
+
+    std::vector<std::pair<unsigned char*, unsigned int>> loaded;
+    loaded.swap(Textures::maps);
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_EQ(loaded.size(), bankIndex(data() + "/commonworld.bnk").size());
+    for (auto const& texture : loaded) {
+        GLint width = 0;
+        glBindTexture(GL_TEXTURE_2D, texture.second);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_GT(width, 0);
+        delete[] texture.first;
+        glDeleteTextures(1, &texture.second);
+    }
 }
 
 // Neighbouring sectors keep their own copies of the samples on their shared edge;
