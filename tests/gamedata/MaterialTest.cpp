@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/EntryChunks.h"
 #include "tests/support/SceneEntryWriter.h"
 
 using namespace testsupport;
@@ -13,16 +12,6 @@ struct Slot {
     std::string kind;
     std::string texture;
 };
-
-std::string text(unsigned char const* name)
-{
-    return std::string(reinterpret_cast<char const*>(name), nameSize);
-}
-
-std::string padded(std::string const& name)
-{
-    return name + std::string(nameSize - name.size(), '\0');
-}
 
 std::vector<Material*> loadMaterials(std::string const& entry)
 {
@@ -45,13 +34,6 @@ std::string patched(std::string const& entry, uint32_t at, uint32_t value)
     return bytes.bytes;
 }
 
-void deleteAll(std::vector<Material*>& materials)
-{
-    for (Material* material : materials)
-        delete material;
-    materials.clear();
-}
-
 // The accepted slots of a material as (kind, texture) pairs, from its parallel lists.
 std::vector<std::pair<std::string, std::string>> acceptedSlots(Material const& material)
 {
@@ -59,7 +41,7 @@ std::vector<std::pair<std::string, std::string>> acceptedSlots(Material const& m
     EXPECT_EQ(material.textureIds, std::vector<unsigned int>(material.slotNames.size(), 0));
     std::vector<std::pair<std::string, std::string>> slots;
     for (size_t i = 0; i < material.slotNames.size() && i < material.textureNames.size(); ++i)
-        slots.emplace_back(text(material.slotNames[i]), text(material.textureNames[i]));
+        slots.emplace_back(nameBytes(material.slotNames[i]), nameBytes(material.textureNames[i]));
     return slots;
 }
 
@@ -89,7 +71,7 @@ TEST(MaterialEntryTest, DirectorySizeGivesTheMaterialCount)
         std::vector<Material*> materials = loadMaterials(writeMaterialEntry(spec));
         ASSERT_EQ(materials.size(), c.expected);
         for (size_t i = 0; i < materials.size(); ++i) {
-            EXPECT_EQ(text(materials[i]->name), padded("mat" + std::to_string(i)));
+            EXPECT_EQ(nameBytes(materials[i]->name), storedName("mat" + std::to_string(i)));
             EXPECT_EQ(materials[i]->descriptions, std::vector<std::string> { "COLOR -> tex" });
         }
         deleteAll(materials);
@@ -108,14 +90,14 @@ TEST(MaterialEntryTest, SlotsAreAcceptedByKindAndDescribedWhenTheyHaveATexture)
         { "no slots", {}, {}, {} },
         { "slots without texture leave no trace",
             { { "COLOR", "" }, { "DETAIL1", std::string("\0abc", 4) } }, {}, {} },
-        { "COLOR", { { "COLOR", "abc" } }, { { padded("COLOR"), padded("abc") } }, { "COLOR -> abc" } },
+        { "COLOR", { { "COLOR", "abc" } }, { { storedName("COLOR"), storedName("abc") } }, { "COLOR -> abc" } },
         { "bytes after COLOR's zero are not compared", { { std::string("COLOR\0xy", 8), "t" } },
-            { { std::string("COLOR\0xy", 8), padded("t") } }, { "COLOR -> t" } },
+            { { std::string("COLOR\0xy", 8), storedName("t") } }, { "COLOR -> t" } },
         { "any DETAIL and MARKS kind", { { "DETAIL9", "d" }, { "MARKS7", "m" }, { "DETAIL", "e" } },
-            { { padded("DETAIL9"), padded("d") }, { padded("MARKS7"), padded("m") },
-                { padded("DETAIL"), padded("e") } },
+            { { storedName("DETAIL9"), storedName("d") }, { storedName("MARKS7"), storedName("m") },
+                { storedName("DETAIL"), storedName("e") } },
             { "DETAIL9 -> d", "MARKS7 -> m", "DETAIL -> e" } },
-        { "NEONGLOW", { { "NEONGLOW", "n" } }, { { "NEONGLOW", padded("n") } }, { "NEONGLOW -> n" } },
+        { "NEONGLOW", { { "NEONGLOW", "n" } }, { { "NEONGLOW", storedName("n") } }, { "NEONGLOW -> n" } },
         { "kinds not taken are still described",
             { { "COLORS", "c" }, { "NEONGLO", "g" }, { "DETAI", "d" }, { "MARK", "m" }, { "color", "x" } },
             {}, { "COLORS -> c", "NEONGLO -> g", "DETAI -> d", "MARK -> m", "color -> x" } },
@@ -123,7 +105,7 @@ TEST(MaterialEntryTest, SlotsAreAcceptedByKindAndDescribedWhenTheyHaveATexture)
             { { "NEONGLOW", "ABCDEFGH" } }, { "NEONGLOW -> ABCDEFGH" } },
         { "accepted and other slots keep slot order",
             { { "MARKS2", "a" }, { "BUMP", "b" }, { "COLOR", "" }, { "COLOR", "c" } },
-            { { padded("MARKS2"), padded("a") }, { padded("COLOR"), padded("c") } },
+            { { storedName("MARKS2"), storedName("a") }, { storedName("COLOR"), storedName("c") } },
             { "MARKS2 -> a", "BUMP -> b", "COLOR -> c" } },
     };
     for (Case const& c : cases) {
@@ -168,11 +150,11 @@ TEST(MaterialEntryTest, MaterialsComeInDirectoryOrderWhateverTheRecordOrder)
     spec.recordsReversed = true;
     std::vector<Material*> materials = loadMaterials(writeMaterialEntry(spec));
     ASSERT_EQ(materials.size(), 3u);
-    EXPECT_EQ(text(materials[0]->name), padded("first"));
+    EXPECT_EQ(nameBytes(materials[0]->name), storedName("first"));
     EXPECT_EQ(materials[0]->descriptions, std::vector<std::string> { "COLOR -> one" });
-    EXPECT_EQ(text(materials[1]->name), padded("second"));
+    EXPECT_EQ(nameBytes(materials[1]->name), storedName("second"));
     EXPECT_EQ(materials[1]->descriptions, std::vector<std::string> { "DETAIL -> two" });
-    EXPECT_EQ(text(materials[2]->name), padded("third"));
+    EXPECT_EQ(nameBytes(materials[2]->name), storedName("third"));
     EXPECT_EQ(materials[2]->descriptions, std::vector<std::string> { "MARKS -> three" });
     EXPECT_GT(materials[0]->offset, materials[2]->offset);
     deleteAll(materials);

@@ -149,12 +149,17 @@ std::string writeMaterialEntry(MaterialEntrySpec const& spec)
 
 SubChunkSpec primChunk(PrimSpec const& prim)
 {
-    return SubChunkSpec { "PRIM", prim, primChunkSize };
+    return SubChunkSpec { "PRIM", prim, primChunkSize, primChunkSize };
 }
 
 SubChunkSpec otherChunk(std::string const& tag, uint32_t size)
 {
-    return SubChunkSpec { tag, PrimSpec {}, size };
+    return SubChunkSpec { tag, PrimSpec {}, size, size };
+}
+
+SubChunkSpec headerOnlyChunk(std::string const& tag, uint32_t sizeField)
+{
+    return SubChunkSpec { tag, PrimSpec {}, sizeField, headerSize };
 }
 
 namespace {
@@ -184,7 +189,7 @@ void primChunkBytes(EntryBytes& out, PrimSpec const& prim)
 void otherChunkBytes(EntryBytes& out, SubChunkSpec const& chunk)
 {
     subChunkHeader(out, chunk.tag, chunk.size);
-    for (uint32_t i = headerSize; i < chunk.size; ++i)
+    for (uint32_t i = headerSize; i < chunk.extent; ++i)
         out.u8(static_cast<unsigned char>("PRIM"[i % 4]));
 }
 
@@ -358,6 +363,20 @@ std::string writeInstanceEntry(InstanceEntrySpec const& spec)
         materialList(out, spec.instances[i]);
     }
     return out.bytes;
+}
+
+// ---- Names
+
+std::string storedName(std::string const& text)
+{
+    EntryBytes out;
+    out.name(text);
+    return out.bytes;
+}
+
+std::string nameBytes(unsigned char const* name)
+{
+    return std::string(reinterpret_cast<char const*>(name), nameSize);
 }
 
 // ---- EntryFile

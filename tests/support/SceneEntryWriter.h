@@ -68,13 +68,17 @@ struct PrimSpec {
 };
 
 struct SubChunkSpec {
-    std::string tag;  // "PRIM" writes prim; any other tag writes size bytes (at least a header)
+    std::string tag;     // "PRIM" writes prim
     PrimSpec prim;
-    uint32_t size = 0;
+    uint32_t size = 0;   // the size field of any other tag
+    uint32_t extent = 0; // the bytes written for any other tag, header included
 };
 
 SubChunkSpec primChunk(PrimSpec const& prim);
+// A sub-chunk of another tag, size bytes long.
 SubChunkSpec otherChunk(std::string const& tag, uint32_t size);
+// A header of another tag alone, whose size field says what it likes.
+SubChunkSpec headerOnlyChunk(std::string const& tag, uint32_t sizeField);
 
 struct ObjectSpec {
     std::string name;
@@ -108,6 +112,19 @@ struct InstanceEntrySpec {
 // Material lists come last, the last instance's list at the very end, so that a
 // reader looking for more records than were written runs into the end of the file.
 std::string writeInstanceEntry(InstanceEntrySpec const& spec);
+
+// The 8 bytes stored for a name, and the 8 bytes of a name buffer, as strings.
+std::string storedName(std::string const& text);
+std::string nameBytes(unsigned char const* name);
+
+// Deletes what the readers handed over.
+template <typename T>
+void deleteAll(std::vector<T*>& owned)
+{
+    for (T* item : owned)
+        delete item;
+    owned.clear();
+}
 
 // A temporary file holding filler bytes up to the entry offset, then the entry,
 // open for binary reading; closed with the object.
