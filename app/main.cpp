@@ -3,7 +3,11 @@
 
 #include <cstdio>
 
+#include "app/Modes.h"
 #include "gamedata/Options.h"
+#include "render/Shader.h"
+#include "render/imageModel.h"
+#include "render/texturedModel.h"
 
 namespace {
 
@@ -65,6 +69,11 @@ int main()
         return failStartup("glewInit failed");
     }
 
+    EditorState editor;
+    editor.window = window;
+    editor.terrainProgram = buildTerrainProgram();
+    editor.textureProgram = LoadShader("shaders/2d_texture.vert", "shaders/2d_texture.frag");
+    editor.tileQuad = new ImageModel;
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
 
     while (!glfwWindowShouldClose(window)) {
@@ -77,6 +86,7 @@ int main()
         glfwPollEvents();
     }
 
+    delete editor.tileQuad;
     glfwDestroyWindow(window);
     glfwTerminate();
     return 0;

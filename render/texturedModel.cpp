@@ -4,6 +4,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cstddef>
+#include <iterator>
 
 #include "render/Shader.h"
 
@@ -56,7 +57,7 @@ void TexturedModel::vert(float x, float y, float z)
 void TexturedModel::uv(int set, float u, float v)
 {
     std::vector<glm::vec2>* const sets[] = { &uv0, &uv1, &uv2, &uv3 };
-    if (set < 0 || set >= 4)
+    if (set < 0 || set >= static_cast<int>(std::size(sets)))
         return;
     sets[set]->emplace_back(u, v);
 }
@@ -80,7 +81,8 @@ void TexturedModel::build()
     vertexCount = positions.size();
     indexCount = indices.size();
 
-    // The GPU vertex: 15 floats, 60 bytes, attribute locations 0 to 5 in field order.
+    // The GPU vertex: 15 floats, 60 bytes, attribute locations 0 to 5 in field order,
+    // as the terrain program's inputs expect them.
     struct Vertex {
         glm::vec3 position;
         glm::vec2 uvs[4];
@@ -119,7 +121,7 @@ void TexturedModel::build()
     // Bound while the vertex array is, so the vertex array records it.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexCount * sizeof(unsigned short), indices.data(), GL_STATIC_DRAW);
-    for (unsigned int location = 0; location < 6; ++location) {
+    for (unsigned int location = 0; location < std::size(attributes); ++location) {
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, attributes[location].components, GL_FLOAT, GL_FALSE, sizeof(Vertex),
             reinterpret_cast<void const*>(attributes[location].offset));

@@ -11,6 +11,7 @@ namespace {
 
 using testsupport::EditorProcess;
 using testsupport::TempDir;
+using testsupport::TempWorkDir;
 using testsupport::X11Session;
 
 TEST(EditorShellTest, OpensItsWindowRunsAndClosesCleanlyOnRequest)
@@ -20,7 +21,8 @@ TEST(EditorShellTest, OpensItsWindowRunsAndClosesCleanlyOnRequest)
     X11Session x11;
     ASSERT_TRUE(x11.connected());
 
-    TempDir dir;
+    TempWorkDir dir;
+    dir.copyShaders();
     EditorProcess editor(dir.path(), display);
     Window window = x11.waitForWindow("OpenGL Project", 30);
     ASSERT_NE(window, 0u) << editor.standardError();
@@ -38,6 +40,7 @@ TEST(EditorShellTest, OpensItsWindowRunsAndClosesCleanlyOnRequest)
     int status = -1;
     ASSERT_TRUE(editor.waitForExit(30, status)) << "no shutdown after the close request";
     EXPECT_EQ(status, 0) << editor.standardError();
+    EXPECT_EQ(editor.standardError(), "");
 }
 
 TEST(EditorShellTest, WithoutDisplayExitsNonZeroWithMessage)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdio>
+#include <utility>
+
+// Texture entries (".2db") of bank files: DXT1 and DXT5 pixel data decoded into
+// pixel words, optionally halved, uploaded as an OpenGL texture.
+
+// Type codes of a texture entry.
+unsigned int const textureTypeDxt1 = 0x84;
+unsigned int const textureTypeDxt5 = 0x88;
+unsigned int const textureTypeRgba = 0x90;
+unsigned int const textureTypeCubemap = 0xC8;
+
+// Reads the texture entry at entryOffset of an open bank file and uploads it.
+// Returns (new[] buffer of the 8 raw name bytes, GL texture id); both belong to
+// the caller (delete[] and glDeleteTextures). Needs a current GL context; leaves
+// the texture bound to GL_TEXTURE_2D. Unknown type codes and refused dimensions
+// print a "[WARNING] " line on standard output and still return a texture.
+std::pair<unsigned char*, unsigned int> load2DB(FILE* file, unsigned long entryOffset);
+
+// The pixel word: red in bits 0-7, green 8-15, blue 16-23, alpha 24-31.
+unsigned int PackRGBA(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+
+// Decode one block (8 bytes for DXT1, 16 for DXT5) into a width x height pixel
+// array at pixel column x, row y. Pixels beyond the width or height are dropped.
+void DecompressBlockDXT1(unsigned long x, unsigned long y, short width, short height,
+    unsigned char const* block, unsigned int* pixels);
+void DecompressBlockDXT5(unsigned long x, unsigned long y, short width, short height,
+    unsigned char const* block, unsigned int* pixels);
+
+// The floor of the mean, per channel, of the 2 x 2 pixels at (x, y) to (x + 1, y + 1).
+unsigned int averageBlock(unsigned int const* pixels, int x, int y, int width);
+
+// Halves a 1024 x 1024 pixel array into a 512 x 512 one.
+void downscaleImage(unsigned int const* source, unsigned int* target);
+
+// Uploads width x height pixel words as a GL_RGBA8 texture with linear filtering,
+// clamp-to-edge wrapping and no mipmaps; returns its id, left bound.
+unsigned int CreateTextureFromIntData(unsigned int const* pixels, int width, int height);

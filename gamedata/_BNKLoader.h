@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+// Layout of a bank file's header and tables, as far as the editor reads them.
+// All numbers are little-endian; table offsets count from file byte 8.
+namespace bnk {
+constexpr long entryCountPosition = 40;
+constexpr long entryTableOffsetPosition = 48;
+constexpr long unusedOffsetPosition = 52;
+constexpr long nameTableOffsetPosition = 56;
+constexpr long entryNumberTableOffsetPosition = 60;
+constexpr unsigned long headerSize = 64;
+constexpr unsigned long tableOffsetBase = 8;
+constexpr unsigned long entryRecordSize = 20; // u32 entry offset, then 16 bytes not read
+constexpr unsigned long extensionLength = 4;  // characters of a group string appended to its names
+constexpr int groupStringSpan = 256;          // group string length = 256 - lead byte
+constexpr unsigned char extensionMark = '.';
+// Entry numbers take one byte each up to this many entries, two bytes above.
+constexpr unsigned long maxOneByteEntryNumbers = 256;
+} // namespace bnk
+
+// The bank index: entry name -> absolute file position of the entry.
+//
+// Never reads past the file: a table cut short by the end of the file, counts
+// larger than the file could hold, or entry numbers that name no record give
+// only the entries that could be read in full. A second count byte of 0 adds
+// nothing to its group's name count; a group string shorter than four bytes
+// appends all of itself to its names.
+std::map<std::string, unsigned long> loadBNK(FILE* file);
+
+// The next byte of the stream; 0 at the end of the file.
+unsigned char futils_getNextUC(FILE* file);
+
+// A new[] buffer of `count` bytes read from the stream; bytes past the end of
+// the file are 0. The caller releases it with delete[].
+unsigned char* futils_getNextUC(FILE* file, unsigned long count);

@@ -1,0 +1,342 @@
+#include "gamedata/_BNKLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/BankWriter.h"
+
+using testsupport::appendU16;
+using testsupport::appendU32;
+using testsupport::appendU8;
+using testsupport::BankEntry;
+using testsupport::buildBank;
+using testsupport::putU32;
+
+namespace {
+
+using Index = std::map<std::string, unsigned long>;
+
+// An unnamed temporary file holding `bytes`, positioned at its start.
+class BankFile {
+public:
+    explicit BankFile(std::string const& bytes) : file(std::tmpfile())
+    {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::rewind(file);
+    }
+    ~BankFile() { std::fclose(file); }
+    BankFile(BankFile const&) = delete;
+    BankFile& operator=(BankFile const&) = delete;
+
+    FILE* file;
+};
+
+Index indexOf(std::string const& bytes)
+{
+    BankFile bank(bytes);
+    return loadBNK(bank.file);
+}
+
+// A bank built by hand: the header, `offsets` as the entry table, the given
+// entry-number table bytes and the name table bytes last, so that cutting the
+// file short cuts the name table.
+std::string handBank(std::vector<uint32_t> const& offsets, std::string const& names,
+    std::string const& numbers, uint32_t entryCount)
+{
+    std::string out(bnk::headerSize, '\0');
+    uint32_t entryTable = bnk::headerSize;
+    uint32_t numberTable = entryTable + offsets.size() * bnk::entryRecordSize;
+    uint32_t nameTable = numberTable + numbers.size();
+    putU32(out, bnk::entryCountPosition, entryCount);
+    putU32(out, bnk::entryTableOffsetPosition, entryTable - bnk::tableOffsetBase);
+    putU32(out, bnk::nameTableOffsetPosition, nameTable - bnk::tableOffsetBase);
+    putU32(out, bnk::entryNumberTableOffsetPosition, numberTable - bnk::tableOffsetBase);
+    for (uint32_t offset : offsets) {
+        appendU32(out, offset);
+        out.append(bnk::entryRecordSize - 4, '\x7F');
+    }
+    return out + numbers + names;
+}
+
+std::string handBank(std::vector<uint32_t> const& offsets, std::string const& names, std::string const& numbers)
+{
+    return handBank(offsets, names, numbers, offsets.size());
+}
+
+uint32_t u32At(std::string const& bytes, size_t position)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[position + i]);
+    return value;
+}
+
+std::string bytes(std::initializer_list<unsigned> values)
+{
+    std::string out;
+    for (unsigned v : values)
+        appendU8(out, v);
+    return out;
+}
+
+// `count` distinct one-letter-or-more names "n0", "n1", ... as name-table entries.
+std::string nameList(unsigned count)
+{
+    std::string out;
+    for (unsigned i = 0; i < count; ++i) {
+        std::string name = "n" + std::to_string(i);
+        appendU8(out, name.size());
+        out += name;
+    }
+    return out;
+}
+
+std::string identityNumbers(unsigned count)
+{
+    std::string out;
+    for (unsigned i = 0; i < count; ++i)
+        count > bnk::maxOneByteEntryNumbers ? appendU16(out, i) : appendU8(out, i);
+    return out;
+}
+
+std::vector<uint32_t> offsetsFrom(uint32_t first, unsigned count)
+{
+    std::vector<uint32_t> offsets;
+    for (unsigned i = 0; i < count; ++i)
+        offsets.push_back(first + 10 * i);
+    return offsets;
+}
+
+TEST(BNKLoaderTest, NameTableExamples)
+{
+    // FC 02 2E 32 64 62 01 61 02 62 63 00: no second count byte, names a and bc.
+    std::string first = bytes({ 0xFC, 0x02 }) + ".2db" + bytes({ 0x01 }) + "a" + bytes({ 0x02 }) + "bc" + bytes({ 0 });
+    EXPECT_EQ(indexOf(handBank({ 1000, 2000 }, first, bytes({ 1, 0 }))),
+        (Index { { "a.2db", 2000 }, { "bc.2db", 1000 } }));
+
+    // FC 05 01 2E 32 64 62: a second count byte of 1, five names.
+    std::string second = bytes({ 0xFC, 0x05, 0x01 }) + ".2db" + nameList(5) + bytes({ 0 });
+    Index index = indexOf(handBank(offsetsFrom(100, 5), second, identityNumbers(5)));
+    EXPECT_EQ(index, (Index { { "n0.2db", 100 }, { "n1.2db", 110 }, { "n2.2db", 120 }, { "n3.2db", 130 }, { "n4.2db", 140 } }));
+}
+
+TEST(BNKLoaderTest, SecondCountByteAddsToTheNameCount)
+{
+    struct Case {
+        unsigned secondCount;
+        unsigned names;
+    };
+    Case const cases[] = { { 1, 3 }, { 2, 3 + 128 }, { 4, 3 + 64 }, { 255, 3 + 1 } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("second count byte " + std::to_string(c.secondCount));
+        // One name more than the count in the table, and a group after it: the
+        // reader must take exactly `names` names and then find the next group.
+        std::string table = bytes({ 0xFC, 3, c.secondCount }) + ".2db" + nameList(c.names)
+            + bytes({ 0xFC, 1 }) + ".3dg" + bytes({ 1 }) + "z" + bytes({ 0 });
+        Index index = indexOf(handBank(offsetsFrom(500, c.names + 1), table, identityNumbers(c.names + 1)));
+        ASSERT_EQ(index.size(), c.names + 1);
+        EXPECT_EQ(index["n" + std::to_string(c.names - 1) + ".2db"], 500 + 10 * (c.names - 1));
+        EXPECT_EQ(index["z.3dg"], 500 + 10 * c.names);
+    }
+}
+
+TEST(BNKLoaderTest, GroupStringsAndNames)
+{
+    struct Case {
+        char const* name;
+        std::string table;
+        unsigned entries;
+        Index expected;
+    };
+    Case const cases[] = {
+        { "long group string gives its first four characters",
+            bytes({ 0xFA, 1 }) + ".2dbxy" + bytes({ 1 }) + "a" + bytes({ 0 }), 1, { { "a.2db", 100 } } },
+        { "group string without a dot has no names",
+            bytes({ 0xFD, 7 }) + "abc" + bytes({ 0xFC, 1 }) + ".3dg" + bytes({ 1 }) + "b" + bytes({ 0 }), 1,
+            { { "b.3dg", 100 } } },
+        { "name of length 0 is the extension alone",
+            bytes({ 0xFC, 1 }) + ".2db" + bytes({ 0 }) + bytes({ 0 }), 1, { { ".2db", 100 } } },
+        { "groups in file order make one name list",
+            bytes({ 0xFC, 1 }) + ".2db" + bytes({ 1 }) + "a" + bytes({ 0xFC, 1 }) + ".3dg" + bytes({ 1 }) + "a"
+                + bytes({ 0 }),
+            2, { { "a.2db", 100 }, { "a.3dg", 110 } } },
+        { "more names than entries: the rest is ignored",
+            bytes({ 0xFC, 3 }) + ".2db" + nameList(3) + bytes({ 0 }), 2, { { "n0.2db", 100 }, { "n1.2db", 110 } } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(indexOf(handBank(offsetsFrom(100, c.entries), c.table, identityNumbers(c.entries))), c.expected);
+    }
+}
+
+TEST(BNKLoaderTest, EntryNumbersLinkNamesToRecords)
+{
+    std::string table = bytes({ 0xFC, 4 }) + ".2db" + bytes({ 1 }) + "a" + bytes({ 1 }) + "b" + bytes({ 1 }) + "a"
+        + bytes({ 1 }) + "c" + bytes({ 0 });
+    // b and c share record 0; a is given twice and keeps its later record.
+    Index index = indexOf(handBank({ 100, 200, 300, 400 }, table, bytes({ 3, 0, 2, 0 })));
+    EXPECT_EQ(index, (Index { { "a.2db", 300 }, { "b.2db", 100 }, { "c.2db", 100 } }));
+}
+
+TEST(BNKLoaderTest, EmptyBankStillEndsItsNameTable)
+{
+    std::string table = bytes({ 0xFC, 1 }) + ".2db" + bytes({ 1 }) + "a" + bytes({ 0 });
+    EXPECT_TRUE(indexOf(handBank({}, table, "")).empty());
+    EXPECT_TRUE(indexOf(buildBank({}).bytes).empty());
+}
+
+TEST(BNKLoaderTest, IteratesInByteOrder)
+{
+    Index index = indexOf(buildBank({ { "b.2db", "" }, { "B.2db", "" }, { "a.2db", "" }, { "Z.2db", "" } }).bytes);
+    std::vector<std::string> order;
+    for (auto const& entry : index)
+        order.push_back(entry.first);
+    EXPECT_EQ(order, (std::vector<std::string> { "B.2db", "Z.2db", "a.2db", "b.2db" }));
+}
+
+// The writer and the reader agree for every table layout the writer chooses.
+TEST(BNKLoaderTest, WrittenBanksReadBack)
+{
+    auto manyNames = [](unsigned count, std::string const& extension) {
+        std::vector<BankEntry> entries;
+        for (unsigned i = 0; i < count; ++i)
+            entries.push_back({ "e" + std::to_string(i) + extension, std::string(1 + i % 3, char('a' + i % 26)) });
+        return entries;
+    };
+    struct Case {
+        char const* name;
+        std::vector<BankEntry> entries;
+        size_t entryNumberBytes;
+    };
+    std::vector<BankEntry> mixed = { { "x.3dg", "geometry" }, { "x-c.2db", "texture" }, { "y.3dg", "more" },
+        { ".2db", "bare" } };
+    Case const cases[] = {
+        { "mixed extensions", mixed, 4 },
+        { "256 entries: one-byte numbers", manyNames(256, ".2db"), 256 },
+        { "257 entries: two-byte numbers", manyNames(257, ".2db"), 2 * 257 },
+        { "300 names in a group: second count byte", manyNames(300, ".3dg"), 2 * 300 },
+        { "700 names: split groups", manyNames(700, ".2db"), 2 * 700 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Bank bank = buildBank(c.entries);
+        Index index = indexOf(bank.bytes);
+        ASSERT_EQ(index.size(), c.entries.size());
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            ASSERT_EQ(index[c.entries[i].name], bank.entryOffsets[i]);
+            EXPECT_EQ(bank.bytes.substr(bank.entryOffsets[i], c.entries[i].data.size()), c.entries[i].data);
+        }
+        // The entry-number table ends where the first entry's data begins.
+        uint32_t numberTable = u32At(bank.bytes, bnk::entryNumberTableOffsetPosition) + bnk::tableOffsetBase;
+        EXPECT_EQ(bank.entryOffsets[0] - numberTable, c.entryNumberBytes);
+    }
+}
+
+// a.2db, bc.2db and c.3dg: three entries in two groups.
+testsupport::Bank smallBank()
+{
+    return buildBank({ { "a.2db", "AAAA" }, { "bc.2db", "BB" }, { "c.3dg", "C" } });
+}
+
+// Whatever a damaged bank yields, it is a part of what the whole bank holds.
+void expectPartOf(Index const& part, Index const& whole)
+{
+    for (auto const& entry : part) {
+        auto found = whole.find(entry.first);
+        ASSERT_NE(found, whole.end()) << entry.first;
+        EXPECT_EQ(found->second, entry.second) << entry.first;
+    }
+}
+
+TEST(BNKLoaderTest, BankCutShortAtEveryByte)
+{
+    testsupport::Bank bank = smallBank();
+    Index whole = indexOf(bank.bytes);
+    ASSERT_EQ(whole.size(), 3u);
+    for (size_t length = 0; length < bank.bytes.size(); ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        expectPartOf(indexOf(bank.bytes.substr(0, length)), whole);
+    }
+    // Only the entries' data lies after the tables.
+    EXPECT_EQ(indexOf(bank.bytes.substr(0, bank.entryOffsets[0])), whole);
+}
+
+TEST(BNKLoaderTest, CorruptHeaderFields)
+{
+    testsupport::Bank const bank = smallBank();
+    Index const whole = indexOf(bank.bytes);
+    struct Case {
+        char const* name;
+        long position;
+        uint32_t value;
+        Index expected;
+    };
+    uint32_t const pastEnd = 0xFFFFFFF0u;
+    Case const cases[] = {
+        { "entry table past the end", bnk::entryTableOffsetPosition, pastEnd, {} },
+        { "name table past the end", bnk::nameTableOffsetPosition, pastEnd, {} },
+        { "entry-number table past the end", bnk::entryNumberTableOffsetPosition, pastEnd, {} },
+        { "table offset that wraps to the header", bnk::nameTableOffsetPosition, 0xFFFFFFFCu, {} },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = bank.bytes;
+        putU32(bytes, c.position, c.value);
+        EXPECT_EQ(indexOf(bytes), c.expected);
+    }
+    // Counts far beyond the file read what is there and allocate no more.
+    for (uint32_t count : { 0x100u, 0x101u, 0xFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu }) {
+        SCOPED_TRACE("entry count " + std::to_string(count));
+        std::string bytes = bank.bytes;
+        putU32(bytes, bnk::entryCountPosition, count);
+        expectPartOf(indexOf(bytes), whole);
+    }
+}
+
+TEST(BNKLoaderTest, InconsistentTables)
+{
+    struct Case {
+        char const* name;
+        std::string table;
+        std::string numbers;
+        Index expected;
+    };
+    std::string const a = bytes({ 1 }) + "a";
+    std::string const b = bytes({ 1 }) + "b";
+    Case const cases[] = {
+        { "second count byte 0 adds nothing", bytes({ 0xFC, 2, 0 }) + ".2db" + a + b + bytes({ 0 }), bytes({ 0, 1 }),
+            { { "a.2db", 100 }, { "b.2db", 110 } } },
+        { "entry number past the entry count", bytes({ 0xFC, 2 }) + ".2db" + a + b + bytes({ 0 }), bytes({ 2, 1 }),
+            { { "b.2db", 110 } } },
+        { "name list shorter than the entry count", bytes({ 0xFC, 1 }) + ".2db" + a + bytes({ 0 }), bytes({ 1, 0 }),
+            { { "a.2db", 110 } } },
+        { "three-byte group string", bytes({ 0xFD, 1 }) + ".ab" + a + bytes({ 0 }), bytes({ 0, 1 }),
+            { { "a.ab", 100 } } },
+        { "one-byte group string", bytes({ 0xFF, 1 }) + "." + a + bytes({ 0 }), bytes({ 0, 1 }), { { "a.", 100 } } },
+        { "file ends before the 0 lead byte", bytes({ 0xFC, 2 }) + ".2db" + a + b, bytes({ 0, 1 }),
+            { { "a.2db", 100 }, { "b.2db", 110 } } },
+        { "file ends inside a name", bytes({ 0xFC, 2 }) + ".2db" + a + bytes({ 5 }) + "bc", bytes({ 0, 1 }),
+            { { "a.2db", 100 } } },
+        { "name count beyond the file", bytes({ 0xFC, 255, 2 }) + ".2db" + a, bytes({ 0, 1 }), { { "a.2db", 100 } } },
+        { "file ends inside a group string", bytes({ 0xFC, 2 }) + ".2", bytes({ 0, 1 }), {} },
+        { "group string longer than the rest of the file", bytes({ 0x01, 2 }) + ".2db" + a, bytes({ 0, 1 }), {} },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(indexOf(handBank({ 100, 110 }, c.table, c.numbers)), c.expected);
+    }
+}
+
+TEST(BNKLoaderTest, ByteReadersAnswerZeroAtTheEnd)
+{
+    BankFile file(std::string("\x05\x06", 2));
+    EXPECT_EQ(futils_getNextUC(file.file), 5);
+    unsigned char* buffer = futils_getNextUC(file.file, 3);
+    EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + 3), (std::vector<unsigned char> { 6, 0, 0 }));
+    delete[] buffer;
+    EXPECT_EQ(futils_getNextUC(file.file), 0);
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include "tests/render/TextTestSupport.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using texttest::FontImage;
+using texttest::glyphOf;
+using texttest::Texel;
+using texttest::TextTest;
+
+Texel const transparent = {0, 0, 0, 0};
+Texel const black = {0, 0, 0, 255};
+Texel const white = {255, 255, 255, 255};
+
+struct Box {
+    int firstColumn, lastColumn, firstRow, lastRow;
+};
+
+bool operator==(Box const& a, Box const& b)
+{
+    return a.firstColumn == b.firstColumn && a.lastColumn == b.lastColumn && a.firstRow == b.firstRow
+        && a.lastRow == b.lastRow;
+}
+
+std::ostream& operator<<(std::ostream& out, Box const& box)
+{
+    return out << "columns " << box.firstColumn << "-" << box.lastColumn << ", rows " << box.firstRow << "-"
+               << box.lastRow;
+}
+
+// Smallest box around the non-transparent texels of the given columns.
+Box inkBox(FontImage const& image, int firstColumn, int lastColumn)
+{
+    Box box = {image.width, -1, image.height, -1};
+    for (int row = 0; row < image.height; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            if (image.at(column, row) == transparent)
+                continue;
+            box.firstColumn = std::min(box.firstColumn, column);
+            box.lastColumn = std::max(box.lastColumn, column);
+            box.firstRow = std::min(box.firstRow, row);
+            box.lastRow = std::max(box.lastRow, row);
+        }
+    }
+    return box;
+}
+
+int cellColumn(GLTglyph const& glyph, FontImage const& image)
+{
+    return static_cast<int>(glyph.uMin * static_cast<float>(image.width) + 0.5f);
+}
+
+TEST_F(TextTest, FontTextureIsTheGlyphCellsInAFramedStrip)
+{
+    FontImage const image = texttest::readFontTexture();
+    ASSERT_EQ(image.width, 806);
+    ASSERT_EQ(image.height, 19);
+
+    for (int column = 0; column < image.width; ++column) {
+        EXPECT_EQ(image.at(column, 0), transparent) << "column " << column;
+        EXPECT_EQ(image.at(column, 18), transparent) << "column " << column;
+    }
+    for (int row = 0; row < image.height; ++row) {
+        EXPECT_EQ(image.at(0, row), transparent) << "row " << row;
+        EXPECT_EQ(image.at(805, row), transparent) << "row " << row;
+    }
+    for (int row = 0; row < image.height; ++row) {
+        for (int column = 0; column < image.width; ++column) {
+            Texel const texel = image.at(column, row);
+            ASSERT_TRUE(texel == transparent || texel == black || texel == white)
+                << "column " << column << ", row " << row;
+        }
+    }
+
+    struct Case {
+        char character;
+        Box ink;
+    };
+    Case const cases[] = {
+        {'a', {1, 9, 5, 14}},
+        {'b', {11, 19, 3, 14}},
+        {'g', {61, 69, 5, 17}},
+        {'"', {796, 804, 2, 6}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string("glyph ") + c.character);
+        EXPECT_EQ(inkBox(image, c.ink.firstColumn, c.ink.lastColumn), c.ink);
+        EXPECT_EQ(inkBox(image, c.ink.firstColumn - 1, c.ink.firstColumn - 1).lastRow, -1) << "gap before the cell";
+        EXPECT_EQ(cellColumn(glyphOf(c.character), image), c.ink.firstColumn);
+    }
+}
+
+// Each glyph's pixels fill exactly the box its metrics give, inside its own cell,
+// with white faces, a black outline and transparent corners.
+TEST_F(TextTest, EveryGlyphCellHoldsItsPixelBlock)
+{
+    FontImage const image = texttest::readFontTexture();
+    ASSERT_EQ(image.width, 806);
+    for (int i = 0; i < gltFontGlyphCount; ++i) {
+        GLTglyph const& glyph = _gltFontGlyphs[i];
+        if (!glyph.drawable)
+            continue;
+        SCOPED_TRACE(std::string("glyph ") + glyph.character);
+        uint64_t const rect = _gltFontGlyphRects[i];
+        int const top = static_cast<int>((rect >> 24) & 0xFF);
+        int const bottom = static_cast<int>((rect >> 32) & 0xFF);
+        int const left = cellColumn(glyph, image);
+        Box const expected = {left, left + glyph.width - 1, 1 + top, 17 - bottom};
+        ASSERT_EQ(inkBox(image, left - 1, left + glyph.width), expected);
+
+        int whites = 0;
+        for (int row = expected.firstRow; row <= expected.lastRow; ++row) {
+            for (int column = expected.firstColumn; column <= expected.lastColumn; ++column)
+                whites += image.at(column, row) == white;
+        }
+        EXPECT_GT(whites, 0);
+        EXPECT_EQ(image.at(expected.firstColumn, expected.firstRow), transparent);
+        EXPECT_EQ(image.at(expected.lastColumn, expected.firstRow), transparent);
+        EXPECT_EQ(image.at(expected.firstColumn, expected.lastRow), transparent);
+        EXPECT_EQ(image.at(expected.lastColumn, expected.lastRow), transparent);
+    }
+}
+
+TEST_F(TextTest, GlyphTablesDescribeTheFont)
+{
+    int drawable = 0;
+    int widthSum = 0;
+    for (int i = 0; i < gltFontGlyphCount; ++i) {
+        GLTglyph const& glyph = _gltFontGlyphs[i];
+        SCOPED_TRACE(std::string("glyph ") + glyph.character);
+        EXPECT_EQ(glyph.character, _gltFontGlyphCharacters[i]);
+        EXPECT_EQ(glyph.height, 17);
+        EXPECT_EQ(std::memcmp(&glyphOf(glyph.character), &glyph, sizeof(GLTglyph)), 0);
+        if (glyph.drawable) {
+            ++drawable;
+            widthSum += glyph.width;
+            EXPECT_FLOAT_EQ(glyph.vMin, 1.0f / 19.0f);
+            EXPECT_FLOAT_EQ(glyph.vMax, 1.0f / 19.0f + 17.0f / 19.0f);
+        }
+    }
+    EXPECT_EQ(drawable, 82);
+    EXPECT_EQ(widthSum, 723);
+
+    GLTglyph const& a = glyphOf('a');
+    EXPECT_EQ(a.width, 9);
+    EXPECT_TRUE(a.drawable);
+    EXPECT_EQ(a.uMin, 1.0f / 806.0f);
+    EXPECT_EQ(a.uMax, 1.0f / 806.0f + 9.0f / 806.0f);
+
+    GLTglyph const& space = glyphOf(' ');
+    EXPECT_EQ(space.width, 4);
+    EXPECT_FALSE(space.drawable);
+    EXPECT_EQ(space.uMin, 0.0f);
+    EXPECT_EQ(space.vMax, 0.0f);
+
+    GLTglyph const zero = {};
+    for (char c : std::string("$'<>@\\^_")) {
+        SCOPED_TRACE(std::string("no glyph for ") + c);
+        EXPECT_EQ(std::memcmp(&glyphOf(c), &zero, sizeof(GLTglyph)), 0);
+    }
+}
+
+// The packed stream holds 8,244 codes of 0, 1 or 2 and nothing after them.
+TEST(TextFontDataTest, PixelStreamFillsTheFirst258WordsWithValidCodes)
+{
+    int const usedCodes = 8244;
+    for (int p = 0; p < gltFontGlyphDataWords * 32; ++p) {
+        unsigned const code = static_cast<unsigned>(_gltFontGlyphData[p / 32] >> (2 * (p % 32))) & 3u;
+        if (p < usedCodes)
+            ASSERT_NE(code, 3u) << "code " << p;
+        else
+            ASSERT_EQ(code, 0u) << "code " << p;
+    }
+    EXPECT_NE(_gltFontGlyphData[257], 0u);
+}
+
+TEST_F(TextTest, TextProgramHasItsInterface)
+{
+    GLuint const program = _gltText2DShader;
+    ASSERT_NE(program, 0u);
+    EXPECT_EQ(glGetAttribLocation(program, "position"), 0);
+    EXPECT_EQ(glGetAttribLocation(program, "texCoord"), 1);
+    EXPECT_EQ(glGetFragDataLocation(program, "fragColor"), 0);
+    EXPECT_EQ(_gltText2DShaderMVPUniformLocation, glGetUniformLocation(program, "mvp"));
+    EXPECT_EQ(_gltText2DShaderColorUniformLocation, glGetUniformLocation(program, "color"));
+    EXPECT_NE(_gltText2DShaderMVPUniformLocation, -1);
+    GLint diffuse = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, "diffuse"), &diffuse);
+    EXPECT_EQ(diffuse, 0);
+
+    float rgba[4] = {};
+    gltGetColor(&rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+    EXPECT_EQ(rgba[0], 1.0f);
+    EXPECT_EQ(rgba[3], 1.0f);
+
+    GLint texture = 0;
+    glBindTexture(GL_TEXTURE_2D, _gltText2DFontTexture);
+    struct Case {
+        GLenum parameter;
+        GLint expected;
+    };
+    Case const cases[] = {
+        {GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+        {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+        {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        glGetTexParameteriv(GL_TEXTURE_2D, c.parameter, &texture);
+        EXPECT_EQ(texture, c.expected);
+    }
+}
+
+TEST_F(TextTest, InitBuildsOnceAndTerminateReleases)
+{
+    GLuint const program = _gltText2DShader;
+    GLuint const texture = _gltText2DFontTexture;
+    ASSERT_TRUE(gltInitialized);
+    ASSERT_TRUE(glIsProgram(program));
+    ASSERT_TRUE(glIsTexture(texture));
+
+    glUseProgram(program);
+    gltColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glUseProgram(0);
+
+    EXPECT_TRUE(gltInit());
+    EXPECT_EQ(_gltText2DShader, program) << "a second gltInit must not rebuild";
+    EXPECT_EQ(_gltText2DFontTexture, texture);
+    float red = 0;
+    gltGetColor(&red, nullptr, nullptr, nullptr);
+    EXPECT_EQ(red, 0.25f) << "the program kept its colour, so it is the same program";
+
+    gltTerminate();
+    EXPECT_FALSE(gltInitialized);
+    EXPECT_EQ(_gltText2DShader, 0u);
+    EXPECT_EQ(_gltText2DFontTexture, 0u);
+    EXPECT_FALSE(glIsProgram(program));
+    EXPECT_FALSE(glIsTexture(texture));
+    gltTerminate(); // nothing left to release
+
+    ASSERT_TRUE(gltInit());
+    EXPECT_TRUE(gltInitialized);
+    EXPECT_TRUE(glIsProgram(_gltText2DShader));
+    EXPECT_TRUE(glIsTexture(_gltText2DFontTexture));
+    gltGetColor(&red, nullptr, nullptr, nullptr);
+    EXPECT_EQ(red, 1.0f) << "a new program starts white";
+    EXPECT_EQ(texttest::readFontTexture().width, 806);
+}
+
+} // namespace
