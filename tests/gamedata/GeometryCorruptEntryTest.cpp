@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/texturedModel.h"
+#include "tests/support/BankWriter.h"
 #include "tests/support/SceneEntryWriter.h"
 
 using namespace testsupport;
@@ -44,12 +45,10 @@ std::vector<PrimShape> shapesOf(Object const& object)
     return shapes;
 }
 
-std::string patched(std::string const& entry, uint32_t at, uint32_t value)
+std::string patched(std::string entry, uint32_t at, uint32_t value)
 {
-    EntryBytes bytes;
-    bytes.bytes = entry;
-    bytes.putU32(at, value);
-    return bytes.bytes;
+    putU32(entry, at, value);
+    return entry;
 }
 
 } // namespace

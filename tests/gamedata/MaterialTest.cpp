@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BankWriter.h"
 #include "tests/support/SceneEntryWriter.h"
 
 using namespace testsupport;
@@ -26,12 +27,10 @@ std::string entryOf(std::vector<MaterialSpec> const& materials)
     return writeMaterialEntry(spec);
 }
 
-std::string patched(std::string const& entry, uint32_t at, uint32_t value)
+std::string patched(std::string entry, uint32_t at, uint32_t value)
 {
-    EntryBytes bytes;
-    bytes.bytes = entry;
-    bytes.putU32(at, value);
-    return bytes.bytes;
+    putU32(entry, at, value);
+    return entry;
 }
 
 // The accepted slots of a material as (kind, texture) pairs, from its parallel lists.

@@ -12,23 +12,9 @@
 // readers read them. An entry comes back as a byte string whose stored offsets
 // are distances from its first byte, so it can be placed at any entry offset.
 // The optional fields override what a well-formed entry would store, so tests
-// can build corrupt entries; truncating the string cuts an entry short.
+// can build corrupt entries; truncating the string cuts an entry short, and
+// putU32 (BankWriter.h) overwrites a field.
 namespace testsupport {
-
-// A little-endian byte string under construction.
-class EntryBytes {
-public:
-    std::string bytes;
-
-    uint32_t size() const { return uint32_t(bytes.size()); }
-    void u8(unsigned value);
-    void u16(unsigned value);
-    void u32(uint32_t value);
-    void f32(float value);
-    void name(std::string const& text); // 8 bytes: the text's first 8, zero-padded
-    void fill(size_t count, unsigned char byte);
-    void putU32(uint32_t at, uint32_t value); // overwrites 4 bytes already written
-};
 
 // Material entries.
 
