@@ -93,9 +93,10 @@ TEST(GeometryCorruptEntryTest, CorruptEntriesEndTheReadAtTheirFault)
         { "intact", entry, 1, { { intactA, intactB } } },
         { "directory size 0", patched(entry, directorySizeAt, 0), 0, {} },
         { "directory size 8", patched(entry, directorySizeAt, 8), 0, {} },
-        // The records go on until the file ends: every 16 bytes after the first record.
+        // The records go on until the file ends; the last needs only its name and offset,
+        // not its 4 unread bytes.
         { "directory size near 4 GiB", patched(entry, directorySizeAt, 0xFFFFFFF0),
-            (entry.size() - 48) / 16, { { intactA, intactB } } },
+            (entry.size() - 48 + 4) / 16, { { intactA, intactB } } },
         { "file ends inside the directory record", entry.substr(0, 58), 0, {} },
         { "file ends inside the object record's header", entry.substr(0, 64 + 10), 1, { {} } },
         { "object record beyond the file", patched(entry, firstRecordOffsetAt, 0x7FFFFFF0), 1, { {} } },

@@ -182,9 +182,10 @@ TEST(MaterialEntryTest, CorruptEntriesEndTheReadAtTheirFault)
         { "intact", entry, 2, { { "COLOR -> x", "DETAIL -> y" }, { "MARKS -> z" } } },
         { "directory size 0", patched(entry, directorySizeAt, 0), 0, {} },
         { "directory size 15", patched(entry, directorySizeAt, 15), 0, {} },
-        // The records go on until the file ends: every 16 bytes after the first record.
+        // The records go on until the file ends; the last needs only its name and offset,
+        // not its 4 unread bytes.
         { "directory size near 4 GiB", patched(entry, directorySizeAt, 0xFFFFFFF0),
-            (entrySize - 48) / 16, { { "COLOR -> x", "DETAIL -> y" }, { "MARKS -> z" } } },
+            (entrySize - 48 + 4) / 16, { { "COLOR -> x", "DETAIL -> y" }, { "MARKS -> z" } } },
         { "file ends inside the second directory record", entry.substr(0, 48 + 16 + 10), 1, { {} } },
         { "file ends after the directory", entry.substr(0, materialAAt), 2, { {}, {} } },
         { "file ends inside the slot count", entry.substr(0, slotsOfAAt - 3), 2, { {}, {} } },
