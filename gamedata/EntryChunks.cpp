@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace entry {
+
 namespace {
 
 constexpr uint32_t chunkLengthField = 8;   // in a chunk header
@@ -122,3 +124,5 @@ std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPositi
     }
     return records;
 }
+
+} // namespace entry

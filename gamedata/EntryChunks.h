@@ -11,6 +11,7 @@
 // Every read reports whether the whole field was in the file and leaves zeros
 // where it was not, so a reader stops at the end of a truncated entry instead of
 // walking on through garbage or counting on a number it never read.
+namespace entry {
 
 constexpr uint32_t entryHeaderSize = 16; // bytes before an entry's first chunk
 constexpr uint32_t chunkHeaderSize = 16; // chunks and sub-chunks alike
@@ -54,3 +55,5 @@ struct DirectoryRecord {
 // order. A size below one header gives no records, and the records end where the
 // file does, so a corrupt size can neither wrap to a huge count nor outrun the file.
 std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPosition);
+
+} // namespace entry

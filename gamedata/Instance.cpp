@@ -3,6 +3,8 @@
 #include "gamedata/EntryChunks.h"
 #include "gamedata/Object.h"
 
+using namespace entry;
+
 namespace {
 
 constexpr uint32_t transformField = 16; // in an instance record

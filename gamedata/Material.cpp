@@ -4,6 +4,8 @@
 
 #include "gamedata/EntryChunks.h"
 
+using namespace entry;
+
 namespace {
 
 constexpr uint32_t slotCountField = 268; // in a material record

@@ -4,6 +4,8 @@
 #include "gamedata/Material.h"
 #include "render/texturedModel.h"
 
+using namespace entry;
+
 namespace {
 
 // Vertex data: 20 unread bytes, the stream descriptor, then the vertices.

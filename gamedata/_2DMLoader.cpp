@@ -2,6 +2,8 @@
 
 #include "gamedata/EntryChunks.h"
 
+using namespace entry;
+
 std::vector<Material*> load2DM(FILE* file, uint32_t entryOffset)
 {
     std::vector<Material*> materials;

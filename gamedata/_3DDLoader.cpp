@@ -3,6 +3,8 @@
 #include "gamedata/EntryChunks.h"
 #include "gamedata/Prim.h"
 
+using namespace entry;
+
 namespace {
 
 constexpr uint32_t materialListHeaderSize = 16;

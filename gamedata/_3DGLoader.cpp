@@ -2,6 +2,8 @@
 
 #include "gamedata/EntryChunks.h"
 
+using namespace entry;
+
 namespace {
 
 // A PRIM chunk after its sub-chunk header; the walk takes 80 bytes whatever its size says.
