@@ -11,11 +11,17 @@ namespace {
 // Vertex data: 20 unread bytes, the stream descriptor, then the vertices.
 constexpr uint32_t descriptorField = 20;
 constexpr size_t descriptorSize = 28;
-constexpr size_t flagField2 = 2;   // an 8-byte field first in each attribute record
-constexpr size_t flagField4 = 4;   // a 4-byte field after it
+// Each flag, when set, puts a field of its size into every planar attribute
+// record: those of bytes 2 and 4 before the UV pairs, of bytes 10 and 12 after.
+constexpr size_t flagField2 = 2;
+constexpr size_t flagField4 = 4;
+constexpr size_t flagField10 = 10;
+constexpr size_t flagField12 = 12;
+constexpr uint64_t flagField2Bytes = 8;
+constexpr uint64_t flagField4Bytes = 4;
+constexpr uint64_t flagField10Bytes = 8;
+constexpr uint64_t flagField12Bytes = 8;
 constexpr size_t uvSetCountField = 8;
-constexpr size_t flagField10 = 10; // an 8-byte field after the UV pairs
-constexpr size_t flagField12 = 12; // an 8-byte field last in the record
 constexpr size_t layoutField = 25;
 
 constexpr unsigned interleavedLayout = 16; // position and UV pairs per vertex
@@ -26,41 +32,37 @@ constexpr uint64_t uvPairSize = 8;
 
 constexpr uint32_t indexListField = 32; // unread bytes before the indices
 
+// What the stream descriptor says about the vertices that follow it.
 struct VertexStream {
-    bool skip8First;
-    bool skip4;
     unsigned uvSets;
-    bool skip8AfterUv;
-    bool skip8Last;
     unsigned layout;
+    uint64_t bytesBeforeUvs; // of a planar attribute record
+    uint64_t bytesAfterUvs;
 
     bool interleaved() const { return layout == interleavedLayout; }
     bool planarUvs() const { return layout == planarUvLayout; }
 
-    uint64_t attributeRecordSize() const
-    {
-        return (skip8First ? 8 : 0) + (skip4 ? 4 : 0) + (planarUvs() ? uvPairSize * uvSets : 0)
-            + (skip8AfterUv ? 8 : 0) + (skip8Last ? 8 : 0);
-    }
-
     uint64_t bytesPerVertex() const
     {
-        return interleaved() ? positionSize + uvPairSize * uvSets
-                             : positionSize + attributeRecordSize();
+        if (interleaved())
+            return positionSize + uvPairSize * uvSets;
+        return positionSize + bytesBeforeUvs + (planarUvs() ? uvPairSize * uvSets : 0) + bytesAfterUvs;
     }
 };
 
 // Only the value 1 sets a flag.
-bool flagAt(unsigned char const* descriptor, size_t field)
+uint64_t bytesIfFlagged(unsigned char const* descriptor, size_t field, uint64_t bytes)
 {
-    return descriptor[field] == 1;
+    return descriptor[field] == 1 ? bytes : 0;
 }
 
 VertexStream parseDescriptor(unsigned char const* descriptor)
 {
-    return VertexStream { flagAt(descriptor, flagField2), flagAt(descriptor, flagField4),
-        descriptor[uvSetCountField], flagAt(descriptor, flagField10), flagAt(descriptor, flagField12),
-        descriptor[layoutField] };
+    return VertexStream { descriptor[uvSetCountField], descriptor[layoutField],
+        bytesIfFlagged(descriptor, flagField2, flagField2Bytes)
+            + bytesIfFlagged(descriptor, flagField4, flagField4Bytes),
+        bytesIfFlagged(descriptor, flagField10, flagField10Bytes)
+            + bytesIfFlagged(descriptor, flagField12, flagField12Bytes) };
 }
 
 } // namespace
@@ -120,12 +122,10 @@ void Prim::ReadVB(FILE* file, uint32_t entryOffset)
     for (uint32_t i = 0; i < vertexCount; ++i)
         readPosition();
     for (uint32_t i = 0; i < vertexCount; ++i) {
-        skipBytes(file, stream.skip8First ? 8 : 0);
-        skipBytes(file, stream.skip4 ? 4 : 0);
+        skipBytes(file, long(stream.bytesBeforeUvs));
         if (stream.planarUvs())
             readUvPairs();
-        skipBytes(file, stream.skip8AfterUv ? 8 : 0);
-        skipBytes(file, stream.skip8Last ? 8 : 0);
+        skipBytes(file, long(stream.bytesAfterUvs));
     }
 }
 
