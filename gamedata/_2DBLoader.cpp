@@ -22,6 +22,8 @@ int const bytesBeforePixelData = 28; // after the type code
 int const blockSide = 4;
 size_t const dxt1BlockBytes = 8;
 size_t const dxt5BlockBytes = 16;
+int const dxt5ColourBlock = 8; // a DXT5 block ends with a DXT1 colour block
+unsigned char const opaque = 255;
 
 int const fullSide = 1024; // only textures of exactly this size are halved
 int const halfSide = fullSide / 2;
@@ -240,9 +242,6 @@ void storeBlock(unsigned long x, unsigned long y, short width, short height, uns
             pixels[rowStart + x + j] = pixelOf(blockSide * i + j);
     }
 }
-
-unsigned char const opaque = 255;
-int const dxt5ColourBlock = 8;
 
 } // namespace
 
