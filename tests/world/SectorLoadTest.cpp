@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <filesystem>
+#include <memory>
 
 #include "render/Shader.h"
 #include "render/imageModel.h"
@@ -238,6 +239,7 @@ protected:
         workDir.copyShaders();
         tileProgram = LoadShader("shaders/2d_texture.vert", "shaders/2d_texture.frag");
         terrainProgram = buildTerrainProgram();
+        quad.reset(new ImageModel);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
     }
@@ -246,6 +248,7 @@ protected:
         glUseProgram(0);
         glDeleteProgram(tileProgram);
         glDeleteProgram(terrainProgram);
+        quad.reset();
         SectorLoadTest::TearDown();
     }
 
@@ -254,7 +257,7 @@ protected:
     {
         meshtest::clearToBlack();
         glm::mat4 viewProjection = glm::ortho(0.0f, 1600.0f, 0.0f, 800.0f, -1.0f, 1.0f);
-        sector.Draw2d(&quad, viewProjection, tileProgram);
+        sector.Draw2d(quad.get(), viewProjection, tileProgram);
     }
 
     // Straight down on the sector's centre, one world unit a pixel: +x to the
@@ -277,7 +280,7 @@ protected:
         }
     }
 
-    ImageModel quad;
+    std::unique_ptr<ImageModel> quad; // made once the context exists
     unsigned int tileProgram = 0;
     unsigned int terrainProgram = 0;
 };
