@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include <cmath>
 #include <iostream>
 #include <unordered_set>
 
@@ -31,6 +32,9 @@ int const maxLoadedSectors = 128;
 float const loadPeriod = 0.3f;
 float const worldUnitsPerMapUnit = 3.0f;
 float const tileSize = 256.0f; // map units a side
+
+// Above this the brush lattice's squared offsets would overflow an int.
+float const maxBrushRadius = 32767.0f;
 
 Vector3 const playerZoneHalfExtent(3072.0f, 1024.0f, 3072.0f);
 Vector3 const instanceZoneHalfExtent(384.0f, 512.0f, 384.0f);
@@ -284,6 +288,9 @@ int World::getPlayerSector2dAtPos(glm::vec2& position)
 
 void World::IncreaseHeight(float x, float z, float radius, float amount)
 {
+    // A NaN or enormous radius has no lattice that int arithmetic can walk.
+    if (!(std::fabs(radius) <= maxBrushRadius))
+        return;
     int const r2 = static_cast<int>(radius * radius);
     TouchedSectors touched;
 

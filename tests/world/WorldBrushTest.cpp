@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -337,6 +338,20 @@ TEST_F(BrushTest, NothingWhereNoNearSectorHasData)
     world->nearSectors.clear();
     world->IncreaseHeight(X0 + 300.0f, Z0 + 300.0f, 16.0f, 0.5f);
     EXPECT_TRUE(world->modifiedSectors.empty());
+    EXPECT_EQ(std::vector<float>(sector(S).heightmap, sector(S).heightmap + sampleCount), before);
+}
+
+TEST_F(BrushTest, RadiusWithoutLatticeChangesNothing)
+{
+    writeLevel({ S });
+    std::vector<float> const before(sector(S).heightmap, sector(S).heightmap + sampleCount);
+    float const radii[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        1e12f, -16.0f };
+    for (float radius : radii) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        brush(X0 + 300.0f, Z0 + 300.0f, radius, 0.5f);
+        EXPECT_TRUE(world->modifiedSectors.empty());
+    }
     EXPECT_EQ(std::vector<float>(sector(S).heightmap, sector(S).heightmap + sampleCount), before);
 }
 
