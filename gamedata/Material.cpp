@@ -1,0 +1,92 @@
+#include "gamedata/Material.h"
+
+#include <cstring>
+
+#include "gamedata/EntryChunks.h"
+
+using namespace entry;
+
+namespace {
+
+constexpr uint32_t slotCountField = 268; // in a material record
+constexpr long slotCountUnreadBytes = 2;
+constexpr long slotUnreadBytes = 16;     // after the kind and the texture name
+
+struct SlotKeyword {
+    char const* keyword;
+    size_t bytesCompared; // one more than the keyword's length takes in its zero byte
+};
+
+// COLOR must end with its zero byte, NEONGLOW fills the whole name, and DETAIL
+// and MARKS take every kind they begin (DETAIL1 to DETAIL3 and MARKS2 included).
+constexpr SlotKeyword acceptedKinds[] = {
+    { "COLOR", 6 },
+    { "DETAIL", 6 },
+    { "NEONGLOW", 8 },
+    { "MARKS", 5 },
+};
+
+bool isAccepted(unsigned char const* kind)
+{
+    for (SlotKeyword const& accepted : acceptedKinds)
+        if (std::memcmp(kind, accepted.keyword, accepted.bytesCompared) == 0)
+            return true;
+    return false;
+}
+
+bool isColor(unsigned char const* kind)
+{
+    return std::memcmp(kind, "COLOR", 6) == 0;
+}
+
+} // namespace
+
+Material::Material(unsigned char* name, int32_t offset)
+    : name(name)
+    , offset(offset)
+{
+}
+
+Material::~Material()
+{
+    delete[] name;
+    for (unsigned char* texture : textureNames)
+        delete[] texture;
+    for (unsigned char* kind : slotNames)
+        delete[] kind;
+}
+
+void Material::Read(FILE* file, uint32_t entryOffset)
+{
+    uint16_t slotCount = 0;
+    if (!seekTo(file, entryOffset + uint32_t(offset) + slotCountField) || !readU16(file, slotCount))
+        return;
+    skipBytes(file, slotCountUnreadBytes);
+    for (uint16_t k = 0; k < slotCount; ++k) {
+        unsigned char* kind = readName(file);
+        unsigned char* texture = kind ? readName(file) : nullptr;
+        if (!texture) {
+            delete[] kind;
+            return;
+        }
+        skipBytes(file, slotUnreadBytes);
+        if (texture[0] != 0)
+            descriptions.push_back(nameText(kind) + " -> " + nameText(texture));
+        if (texture[0] != 0 && isAccepted(kind)) {
+            textureNames.push_back(texture);
+            slotNames.push_back(kind);
+            textureIds.push_back(0);
+        } else {
+            delete[] kind;
+            delete[] texture;
+        }
+    }
+}
+
+bool Material::AllColor() const
+{
+    for (unsigned char const* kind : slotNames)
+        if (!isColor(kind))
+            return false;
+    return true;
+}

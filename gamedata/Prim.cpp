@@ -1,0 +1,171 @@
+#include "gamedata/Prim.h"
+
+#include "gamedata/EntryChunks.h"
+#include "gamedata/Material.h"
+#include "render/texturedModel.h"
+
+using namespace entry;
+
+namespace {
+
+// Vertex data: 20 unread bytes, the stream descriptor, then the vertices.
+constexpr uint32_t descriptorField = 20;
+constexpr size_t descriptorSize = 28;
+// Each flag, when set, puts a field of its size into every planar attribute
+// record: those of bytes 2 and 4 before the UV pairs, of bytes 10 and 12 after.
+constexpr size_t flagField2 = 2;
+constexpr size_t flagField4 = 4;
+constexpr size_t flagField10 = 10;
+constexpr size_t flagField12 = 12;
+constexpr uint64_t flagField2Bytes = 8;
+constexpr uint64_t flagField4Bytes = 4;
+constexpr uint64_t flagField10Bytes = 8;
+constexpr uint64_t flagField12Bytes = 8;
+constexpr size_t uvSetCountField = 8;
+constexpr size_t layoutField = 25;
+
+constexpr unsigned interleavedLayout = 16; // position and UV pairs per vertex
+constexpr unsigned planarUvLayout = 1;     // the only planar layout with UV pairs
+
+constexpr uint64_t positionSize = 12;
+constexpr uint64_t uvPairSize = 8;
+
+constexpr uint32_t indexListField = 32; // unread bytes before the indices
+
+// What the stream descriptor says about the vertices that follow it.
+struct VertexStream {
+    unsigned uvSets;
+    unsigned layout;
+    uint64_t bytesBeforeUvs; // of a planar attribute record
+    uint64_t bytesAfterUvs;
+
+    bool interleaved() const { return layout == interleavedLayout; }
+    bool planarUvs() const { return layout == planarUvLayout; }
+
+    uint64_t bytesPerVertex() const
+    {
+        if (interleaved())
+            return positionSize + uvPairSize * uvSets;
+        return positionSize + bytesBeforeUvs + (planarUvs() ? uvPairSize * uvSets : 0) + bytesAfterUvs;
+    }
+};
+
+// Only the value 1 sets a flag.
+uint64_t bytesIfFlagged(unsigned char const* descriptor, size_t field, uint64_t bytes)
+{
+    return descriptor[field] == 1 ? bytes : 0;
+}
+
+VertexStream parseDescriptor(unsigned char const* descriptor)
+{
+    return VertexStream { descriptor[uvSetCountField], descriptor[layoutField],
+        bytesIfFlagged(descriptor, flagField2, flagField2Bytes)
+            + bytesIfFlagged(descriptor, flagField4, flagField4Bytes),
+        bytesIfFlagged(descriptor, flagField10, flagField10Bytes)
+            + bytesIfFlagged(descriptor, flagField12, flagField12Bytes) };
+}
+
+} // namespace
+
+Prim::Prim(uint32_t vbOffset, uint32_t ibOffset, uint32_t vertexCount, uint32_t indexCount)
+    : vbOffset(vbOffset)
+    , ibOffset(ibOffset)
+    , vertexCount(vertexCount)
+    , indexCount(indexCount)
+    , material(nullptr)
+{
+}
+
+Prim::~Prim()
+{
+    for (TexturedModel* model : models)
+        delete model;
+}
+
+void Prim::ReadVB(FILE* file, uint32_t entryOffset)
+{
+    uint32_t const descriptorAt = entryOffset + vbOffset + descriptorField;
+    unsigned char descriptor[descriptorSize];
+    if (!seekTo(file, descriptorAt) || !readBytes(file, descriptor, descriptorSize))
+        return;
+    VertexStream const stream = parseDescriptor(descriptor);
+    if (stream.uvSets == 0
+        || !fitsInFile(file, uint64_t(descriptorAt) + descriptorSize, vertexCount * stream.bytesPerVertex()))
+        return;
+
+    for (unsigned k = 0; k < stream.uvSets; ++k)
+        models.push_back(new TexturedModel());
+    auto readPosition = [&] {
+        float x, y, z;
+        readFloat(file, x);
+        readFloat(file, y);
+        readFloat(file, z);
+        for (TexturedModel* model : models)
+            model->vert(x, y, z);
+    };
+    auto readUvPairs = [&] {
+        for (TexturedModel* model : models) {
+            float u, v;
+            readFloat(file, u);
+            readFloat(file, v);
+            model->uv(0, u, v);
+        }
+    };
+
+    if (stream.interleaved()) {
+        for (uint32_t i = 0; i < vertexCount; ++i) {
+            readPosition();
+            readUvPairs();
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < vertexCount; ++i)
+        readPosition();
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        skipBytes(file, long(stream.bytesBeforeUvs));
+        if (stream.planarUvs())
+            readUvPairs();
+        skipBytes(file, long(stream.bytesAfterUvs));
+    }
+}
+
+void Prim::ReadIB(FILE* file, uint32_t entryOffset)
+{
+    uint32_t const indicesAt = entryOffset + ibOffset + indexListField;
+    if (models.empty() || !fitsInFile(file, indicesAt, uint64_t(indexCount) * 2)
+        || !seekTo(file, indicesAt))
+        return;
+    std::vector<uint16_t> strip(indexCount);
+    for (uint16_t& index : strip)
+        readU16(file, index);
+
+    for (size_t i = 0; i + 2 < strip.size(); ++i) {
+        uint16_t const a = strip[i], b = strip[i + 1], c = strip[i + 2];
+        bool const degenerate = a == b || a == c || b == c;
+        // An index past the last vertex would make the GPU read outside the vertex buffer.
+        bool const outside = a >= vertexCount || b >= vertexCount || c >= vertexCount;
+        if (degenerate || outside)
+            continue;
+        // Every other triangle of a strip winds the other way round.
+        for (TexturedModel* model : models) {
+            if (i % 2 == 0)
+                model->triangle(a, b, c);
+            else
+                model->triangle(b, a, c);
+        }
+    }
+}
+
+void Prim::BuildVBO()
+{
+    for (TexturedModel* model : models)
+        model->build();
+}
+
+void Prim::Draw(glm::mat4 view, glm::mat4 projection, glm::mat4 model, unsigned int program)
+{
+    if (!material || material->textureIds.empty() || material->textureIds[0] == 0)
+        return;
+    for (TexturedModel* mesh : models)
+        mesh->draw(view, projection, model, material->textureIds[0], program);
+}

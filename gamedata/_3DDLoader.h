@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "gamedata/Instance.h"
+#include "gamedata/Material.h"
+#include "gamedata/Object.h"
+
+// The instances of the instance entry at entryOffset, in directory order, each
+// read and linked to the first object of its object name; the prims of a linked
+// object get the first material of each name in the instance's material list.
+// Neither list changes. The caller owns the instances and deletes them; objects
+// and materials stay with their own holders, and must outlive the instances.
+std::vector<Instance*> load3DD(FILE* file, uint32_t entryOffset, std::vector<Object*>& objects,
+    std::vector<Material*>& materials);

@@ -1,0 +1,147 @@
+#include "gamedata/_3DGLoader.h"
+
+#include <gtest/gtest.h>
+
+#include "gamedata/Material.h"
+#include "render/texturedModel.h"
+#include "tests/render/MeshTestHelpers.h"
+#include "tests/support/SceneEntryWriter.h"
+
+using namespace testsupport;
+using namespace meshtest;
+
+namespace {
+
+constexpr size_t floatsPerVertex = 15; // position, four UV sets, colour
+
+class GeometryGlTest : public ::testing::Test {
+protected:
+    void SetUp() override { sharedGlContext(); }
+};
+
+std::vector<Object*> loadObjects(PrimSpec const& prim)
+{
+    GeometryEntrySpec spec;
+    spec.objects = { { "o", { primChunk(prim) }, {} } };
+    EntryFile file(writeGeometryEntry(spec));
+    return load3DG(file.file, file.entryOffset);
+}
+
+unsigned int solidTexture(Rgba const& colour)
+{
+    unsigned int texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+// A square over the whole clip space, drawn with identity matrices.
+PrimSpec screenQuad(size_t uvSets)
+{
+    PrimSpec prim;
+    prim.positions = { { -1, -1, 0 }, { 1, -1, 0 }, { -1, 1, 0 }, { 1, 1, 0 } };
+    prim.uvSets.assign(uvSets, { { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, 0.5f } });
+    prim.strip = { 0, 1, 2, 3 };
+    return prim;
+}
+
+} // namespace
+
+TEST_F(GeometryGlTest, BuildPrimsUploadsEveryMeshWithItsOwnUvSet)
+{
+    PrimSpec prim;
+    prim.positions = { { 1, 2, 3 }, { 4, 5, 6 }, { 7, 8, 9 }, { 10, 11, 12 } };
+    prim.uvSets = {
+        { { 0.1f, 0.2f }, { 0.3f, 0.4f }, { 0.5f, 0.6f }, { 0.7f, 0.8f } },
+        { { 1.1f, 1.2f }, { 1.3f, 1.4f }, { 1.5f, 1.6f }, { 1.7f, 1.8f } },
+    };
+    prim.strip = { 0, 1, 2, 3 };
+    std::vector<Object*> objects = loadObjects(prim);
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(objects[0]->prims.size(), 1u);
+    objects[0]->BuildPrims();
+
+    std::vector<TexturedModel*> const& meshes = objects[0]->prims[0]->models;
+    ASSERT_EQ(meshes.size(), 2u);
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        SCOPED_TRACE(k);
+        TexturedModel const& mesh = *meshes[k];
+        ASSERT_TRUE(mesh.built);
+        std::vector<float> const vertices = readBuffer<float>(mesh.vbo);
+        ASSERT_EQ(vertices.size(), 4 * floatsPerVertex);
+        for (size_t v = 0; v < 4; ++v) {
+            float const* record = &vertices[v * floatsPerVertex];
+            EXPECT_EQ(glm::vec3(record[0], record[1], record[2]), prim.positions[v]);
+            EXPECT_EQ(glm::vec2(record[3], record[4]), prim.uvSets[k][v]);
+            for (size_t unused = 5; unused < 11; ++unused)
+                EXPECT_EQ(record[unused], 0.0f);
+            EXPECT_EQ(glm::vec4(record[11], record[12], record[13], record[14]), glm::vec4(1.0f));
+        }
+        EXPECT_EQ(readBuffer<unsigned short>(mesh.ebo),
+            (std::vector<unsigned short> { 0, 1, 2, 2, 1, 3 }));
+    }
+    deleteAll(objects);
+}
+
+TEST_F(GeometryGlTest, PrimsThatCannotDrawStayUnbuilt)
+{
+    PrimSpec withoutUvs = screenQuad(2);
+    withoutUvs.layout = 0;
+    std::vector<Object*> planar = loadObjects(withoutUvs);
+    std::vector<Object*> noSets = loadObjects(screenQuad(0));
+    planar[0]->BuildPrims();
+    noSets[0]->BuildPrims();
+
+    ASSERT_EQ(planar[0]->prims[0]->models.size(), 2u);
+    for (TexturedModel const* mesh : planar[0]->prims[0]->models)
+        EXPECT_FALSE(mesh->built);
+    EXPECT_TRUE(noSets[0]->prims[0]->models.empty());
+    deleteAll(planar);
+    deleteAll(noSets);
+}
+
+TEST_F(GeometryGlTest, ObjectDrawsWithTheFirstTextureOfEachPrimsMaterial)
+{
+    unsigned int const program = buildTerrainProgram();
+    unsigned int const redTexture = solidTexture(red);
+    unsigned int const greenTexture = solidTexture(green);
+    struct Case {
+        char const* label;
+        bool hasMaterial;
+        std::vector<unsigned int> textureIds;
+        Rgba expected;
+    };
+    Case const cases[] = {
+        { "no material", false, {}, black },
+        { "material without textures", true, {}, black },
+        { "first texture id 0", true, { 0, redTexture }, black },
+        { "first of two textures", true, { redTexture, greenTexture }, red },
+        { "the other first", true, { greenTexture, redTexture }, green },
+    };
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(program);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        Material material(new unsigned char[8] {}, 0);
+        material.textureIds = c.textureIds;
+        std::vector<Object*> objects = loadObjects(screenQuad(2));
+        objects[0]->prims[0]->material = c.hasMaterial ? &material : nullptr;
+        objects[0]->BuildPrims();
+
+        clearToBlack();
+        glm::mat4 const identity(1.0f);
+        objects[0]->Draw(identity, identity, identity, program);
+        EXPECT_EQ(pixelAt(800, 400), c.expected);
+        EXPECT_EQ(pixelAt(10, 790), c.expected);
+        deleteAll(objects);
+    }
+    glUseProgram(0);
+    glDeleteTextures(1, &redTexture);
+    glDeleteTextures(1, &greenTexture);
+    glDeleteProgram(program);
+}
