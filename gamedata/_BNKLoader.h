@@ -9,7 +9,6 @@
 namespace bnk {
 constexpr long entryCountPosition = 40;
 constexpr long entryTableOffsetPosition = 48;
-constexpr long unusedOffsetPosition = 52;
 constexpr long nameTableOffsetPosition = 56;
 constexpr long entryNumberTableOffsetPosition = 60;
 constexpr unsigned long headerSize = 64;

@@ -214,6 +214,7 @@ TEST(BNKLoaderTest, WrittenBanksReadBack)
         { ".2db", "bare" } };
     Case const cases[] = {
         { "mixed extensions", mixed, 4 },
+        { "extension whose second character is a dot", { { "a..xy", "1" }, { "b..xy", "2" } }, 2 },
         { "256 entries: one-byte numbers", manyNames(256, ".2db"), 256 },
         { "257 entries: two-byte numbers", manyNames(257, ".2db"), 2 * 257 },
         { "300 names in a group: second count byte", manyNames(300, ".3dg"), 2 * 300 },

@@ -1,0 +1,273 @@
+#include "world/Sector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "tests/world/SectorTestSupport.h"
+
+using namespace sectortest;
+using testsupport::distinctHeights;
+using testsupport::fileExists;
+using testsupport::heightmapEntry;
+using testsupport::readFile;
+using testsupport::sectorEntryName;
+using testsupport::writeSectorFile;
+
+namespace {
+
+class SectorTest : public SectorFixture {};
+
+TEST_F(SectorTest, OriginBoxAndPathFromTheGridIndex)
+{
+    struct Case {
+        testsupport::SectorGridIndex index;
+        float originX;
+        float originZ;
+        char const* path;
+    };
+    Case const cases[] = {
+        { { 3, 2, 5, 7 }, 22656, 17664, "data/area-3/area-3-2/sector-3-2-5-7.bnk" },
+        { { 3, 2, 5, 6 }, 22272, 16896, "data/area-3/area-3-2/sector-3-2-5-6.bnk" },
+        { { 0, 0, 0, 1 }, 384, 768, "data/area-0/area-0-0/sector-0-0-0-1.bnk" },
+        { { 12, 0, 7, 0 }, 79104, 0, "data/area-12/area-12-0/sector-12-0-7-0.bnk" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        Sector* sector = nullptr;
+        // A missing file gives a sector without data, silently.
+        EXPECT_EQ(outputOf([&] { sector = makeSector(c.index); }), "");
+        EXPECT_EQ(sector->originX, c.originX);
+        EXPECT_EQ(sector->originZ, c.originZ);
+        EXPECT_EQ(sector->bnkFileName, c.path);
+        EXPECT_EQ(sector->box.min.x, c.originX);
+        EXPECT_EQ(sector->box.min.y, 0.0f);
+        EXPECT_EQ(sector->box.min.z, c.originZ);
+        EXPECT_EQ(sector->box.max.x, c.originX + 768);
+        EXPECT_EQ(sector->box.max.y, 1024.0f);
+        EXPECT_EQ(sector->box.max.z, c.originZ + 768);
+        EXPECT_EQ(sector->modelMatrix[3], glm::vec4(c.originX, 0, c.originZ, 1));
+        EXPECT_FALSE(sector->exists);
+        EXPECT_FALSE(sector->loaded);
+        EXPECT_EQ(sector->heightmap, nullptr);
+        EXPECT_EQ(sector->increased, nullptr);
+        EXPECT_TRUE(sector->bnkIndex.empty());
+        delete sector;
+    }
+}
+
+TEST_F(SectorTest, ReadsItsHeightMapBlockAndClearEditMarks)
+{
+    std::vector<uint32_t> offsets = writeSectorFile(dataPath, example,
+        { { "other.2db", "xyz" }, heightmapEntry(example, distinctHeights(), "tail") });
+    Sector sector(3, 2, 5, 7);
+    EXPECT_TRUE(sector.exists);
+    EXPECT_FALSE(sector.loaded);
+    EXPECT_EQ(sector.bnkIndex.at("sector-3-2-5-7.3dg"), offsets[1]);
+    ASSERT_NE(sector.heightmap, nullptr);
+    EXPECT_TRUE(sameBits(heightsOf(sector), distinctHeights()));
+    ASSERT_NE(sector.increased, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(sector.increased, sector.increased + Sector::sampleCount),
+        std::vector<unsigned char>(Sector::sampleCount, 0));
+}
+
+class SectorOnFileTest : public SectorFixture {
+protected:
+    void SetUp() override
+    {
+        SectorFixture::SetUp();
+        writeSectorFile(dataPath, example, distinctHeights());
+        sector = makeSector();
+        ASSERT_NE(sector->heightmap, nullptr);
+    }
+    void TearDown() override
+    {
+        delete sector;
+        SectorFixture::TearDown();
+    }
+
+    float sampleAt(int column, int row) const { return sector->heightmap[row * 257 + column]; }
+
+    Sector* sector = nullptr;
+};
+
+TEST_F(SectorOnFileTest, HeightsAtTheEdgesOfTheTable)
+{
+    float const outside = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float dx;
+        float dz;
+        int column; // -1: outside the table
+        int row;
+    };
+    Case const cases[] = {
+        { -2.9f, 0, 0, 0 }, { -3, 0, -1, 0 }, { 768, 0, 256, 0 }, { 771, 0, -1, 0 },
+        { 0, -2.9f, 0, 0 }, { 0, -3, 0, -1 }, { 0, 768, 0, 256 }, { 0, 771, 0, -1 },
+        { 4.5f, 7, 1, 2 }, { 770.9f, 770.9f, 256, 256 }, { 2.99f, 5.99f, 0, 1 },
+        { outside, 0, -1, 0 }, { 0, 1e12f, 0, -1 }, { -1e12f, 0, -1, 0 },
+    };
+    for (Case const& c : cases) {
+        float x = sector->originX + c.dx;
+        float z = sector->originZ + c.dz;
+        SCOPED_TRACE(testing::Message() << "dx " << c.dx << " dz " << c.dz);
+        bool inside = c.column >= 0 && c.row >= 0;
+        float height = -1;
+        std::string printed = outputOf([&] { height = sector->GetHeight(x, z); });
+        EXPECT_EQ(sector->PointInTable(x, z), inside);
+        if (inside) {
+            EXPECT_EQ(printed, "");
+            EXPECT_EQ(height, sampleAt(c.column, c.row));
+            EXPECT_EQ(sector->GetTable(x, z), std::make_pair(c.column, c.row));
+        } else {
+            EXPECT_EQ(printed, "should not happen 1\n");
+            EXPECT_EQ(height, 0.0f);
+        }
+    }
+    EXPECT_EQ(sampleAt(1, 2), 515 / 4.0f);
+}
+
+TEST_F(SectorOnFileTest, GetTableIsNotRangeChecked)
+{
+    EXPECT_EQ(sector->GetTable(sector->originX - 6, sector->originZ + 800), std::make_pair(-2, 266));
+    // Truncation toward zero: just under three units before the origin is still column 0.
+    EXPECT_EQ(sector->GetTable(sector->originX - 2.9f, sector->originZ - 5.9f), std::make_pair(0, -1));
+}
+
+TEST_F(SectorOnFileTest, EditMarksLetASampleChangeOncePerBrushCall)
+{
+    float x = sector->originX;
+    float z = sector->originZ + 3;
+    float const before = sampleAt(0, 1);
+    sector->IncreaseHeight(x + 0.5f, z, 2.5f);
+    sector->IncreaseHeight(x + 1.5f, z, 2.5f);
+    EXPECT_EQ(sampleAt(0, 1), before + 2.5f);
+    EXPECT_EQ(sector->increased[257], 1);
+    sector->ResetIncreased();
+    EXPECT_EQ(sector->increased[257], 0);
+    sector->IncreaseHeight(x + 1.5f, z, -10.0f);
+    EXPECT_EQ(sampleAt(0, 1), before + 2.5f - 10.0f);
+    EXPECT_EQ(sampleAt(1, 1), 258 / 4.0f);
+}
+
+TEST_F(SectorOnFileTest, EditsOutsideTheTableChangeNothing)
+{
+    for (float dx : { -3.0f, 771.0f, std::numeric_limits<float>::infinity() }) {
+        SCOPED_TRACE(dx);
+        EXPECT_EQ(outputOf([&] { sector->IncreaseHeight(sector->originX + dx, sector->originZ, 100); }),
+            "should not happen 2\n");
+    }
+    EXPECT_TRUE(sameBits(heightsOf(*sector), distinctHeights()));
+    for (int i = 0; i < Sector::sampleCount; ++i)
+        ASSERT_EQ(sector->increased[i], 0) << i;
+}
+
+// The file with `heights` in the block and every other byte as it was.
+std::string withBlock(std::string file, uint32_t blockPosition, std::vector<float> const& heights)
+{
+    file.replace(blockPosition, heights.size() * 4, reinterpret_cast<char const*>(heights.data()), heights.size() * 4);
+    return file;
+}
+
+TEST_F(SectorFixture, SaveRewritesOnlyTheBlock)
+{
+    std::vector<uint32_t> offsets = writeSectorFile(dataPath, example,
+        { heightmapEntry(example, distinctHeights(), std::string(300, '\x5A')), { "x-c.2db", "texture" } });
+    std::string const original = readFile(bankPath());
+    Sector* sector = makeSector();
+    for (float d : { 0.0f, 3.0f, 384.0f, 768.0f })
+        sector->IncreaseHeight(sector->originX + d, sector->originZ + 768 - d, 1.25f + d);
+    std::vector<float> const edited = heightsOf(*sector);
+    EXPECT_EQ(outputOf([&] { sector->Save(); }), "");
+    delete sector;
+
+    std::string const saved = readFile(bankPath());
+    EXPECT_EQ(saved.size(), original.size());
+    EXPECT_EQ(saved, withBlock(original, offsets[0] + 224, edited));
+
+    Sector again(3, 2, 5, 7);
+    EXPECT_TRUE(sameBits(heightsOf(again), edited));
+    EXPECT_FALSE(sameBits(edited, distinctHeights()));
+}
+
+TEST_F(SectorFixture, SaveOnARemovedFileCreatesNothing)
+{
+    writeSectorFile(dataPath, example, distinctHeights());
+    Sector sector(3, 2, 5, 7);
+    std::filesystem::remove(bankPath());
+    sector.IncreaseHeight(sector.originX, sector.originZ, 1);
+    EXPECT_EQ(outputOf([&] { sector.Save(); }), "no file");
+    EXPECT_FALSE(fileExists(bankPath()));
+    EXPECT_EQ(outputOf([&] { sector.Save(); }), "no file");
+}
+
+// A bank without the sector's own ".3dg" entry holds no height map: the 224
+// bytes after offset 0 are the bank's header, not a block.
+TEST_F(SectorFixture, BankWithoutItsHeightMapEntry)
+{
+    testsupport::SectorGridIndex const neighbour { 3, 2, 5, 6 };
+    writeSectorFile(dataPath, example,
+        { heightmapEntry(neighbour, distinctHeights()), { sectorEntryName(example, "-c.2db"), "texture" } });
+    std::string const original = readFile(bankPath());
+    Sector sector(3, 2, 5, 7);
+    EXPECT_TRUE(sector.exists);
+    EXPECT_EQ(sector.heightmap, nullptr);
+    EXPECT_EQ(sector.bnkIndex.count("sector-3-2-5-7.3dg"), 0u);
+
+    float height = -1;
+    EXPECT_EQ(outputOf([&] { height = sector.GetHeight(sector.originX + 6, sector.originZ + 6); }),
+        "heightmap is null !\n");
+    EXPECT_EQ(height, 0.0f);
+    EXPECT_EQ(outputOf([&] {
+        sector.ResetIncreased();
+        sector.IncreaseHeight(sector.originX + 6, sector.originZ + 6, 5);
+    }),
+        "");
+    EXPECT_EQ(sector.heightmap, nullptr);
+
+    EXPECT_EQ(outputOf([&] { sector.Save(); }),
+        "no heightmap entry in data/area-3/area-3-2/sector-3-2-5-7.bnk, nothing saved\n");
+    EXPECT_EQ(readFile(bankPath()), original);
+}
+
+// Samples past the end of the file read as 0; saving rewrites only the part of
+// the block inside the file and keeps the file's size.
+TEST_F(SectorFixture, BlockCutShortByTheEndOfTheFile)
+{
+    std::vector<float> heights = distinctHeights();
+    heights.resize(1000);
+    std::vector<uint32_t> offsets = writeSectorFile(dataPath, example, { heightmapEntry(example, heights) });
+    std::string const original = readFile(bankPath());
+    Sector sector(3, 2, 5, 7);
+    ASSERT_NE(sector.heightmap, nullptr);
+    std::vector<float> expected(Sector::sampleCount, 0.0f);
+    std::copy(heights.begin(), heights.end(), expected.begin());
+    EXPECT_TRUE(sameBits(heightsOf(sector), expected));
+
+    sector.IncreaseHeight(sector.originX + 3, sector.originZ, 7); // inside the file
+    sector.IncreaseHeight(sector.originX + 768, sector.originZ + 768, 7); // past its end
+    EXPECT_EQ(outputOf([&] { sector.Save(); }),
+        "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved 4000 bytes\n");
+    std::string const saved = readFile(bankPath());
+    ASSERT_EQ(saved.size(), original.size());
+    std::vector<float> savedPart = heightsOf(sector);
+    savedPart.resize(1000);
+    EXPECT_EQ(saved, withBlock(original, offsets[0] + 224, savedPart));
+}
+
+// An entry so short that its block would start past the end of the file.
+TEST_F(SectorFixture, BlockPastTheEndOfTheFile)
+{
+    writeSectorFile(dataPath, example, { { sectorEntryName(example, ".3dg"), "short" } });
+    std::string const original = readFile(bankPath());
+    Sector sector(3, 2, 5, 7);
+    ASSERT_NE(sector.heightmap, nullptr);
+    EXPECT_TRUE(sameBits(heightsOf(sector), std::vector<float>(Sector::sampleCount, 0.0f)));
+    sector.IncreaseHeight(sector.originX, sector.originZ, 1);
+    EXPECT_EQ(outputOf([&] { sector.Save(); }),
+        "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved 0 bytes\n");
+    EXPECT_EQ(readFile(bankPath()), original);
+}
+
+} // namespace

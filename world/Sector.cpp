@@ -1,0 +1,376 @@
+#include "world/Sector.h"
+
+#include <GL/glew.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "gamedata/Options.h"
+#include "gamedata/_2DBLoader.h"
+#include "gamedata/_BNKLoader.h"
+#include "render/imageModel.h"
+#include "render/texturedModel.h"
+
+namespace {
+
+char const* const heightmapEntrySuffix = ".3dg";
+char const* const terrainTextureEntrySuffix = "-c.2db";
+// Texture coordinates run from 0 to 1 over the sector's cells.
+float const cellsPerSide = static_cast<float>(Sector::lastSample);
+// A map unit is one sample spacing: a sector's 768 units make a 256-unit tile.
+float const worldUnitsPerMapUnit = 3.0f;
+
+// Column (or row) of a world coordinate: the difference first, divided in single
+// precision, truncated toward zero. NaN and quotients beyond int fall outside.
+int sampleOf(float coordinate, float origin)
+{
+    float quotient = (coordinate - origin) / Sector::sampleSpacing;
+    if (!(quotient > static_cast<float>(INT_MIN)))
+        return INT_MIN;
+    if (quotient >= -static_cast<float>(INT_MIN))
+        return INT_MAX;
+    return static_cast<int>(quotient);
+}
+
+bool inTable(int sample)
+{
+    return sample >= 0 && sample <= Sector::lastSample;
+}
+
+int sampleIndex(int column, int row)
+{
+    return row * Sector::samplesPerSide + column;
+}
+
+// With any other value the height map is read when something needs it.
+bool heightmapPreloaded()
+{
+    return Options::preLoadHeightmap == 1;
+}
+
+unsigned long blockPosition(unsigned long entryOffset)
+{
+    return (entryOffset + Sector::heightmapBlockOffset) & 0xFFFFFFFFul;
+}
+
+float originXOf(int areaX, int sectorX, int sectorZ)
+{
+    // Rows of sectors with an odd sectorZ are shifted half a sector towards +x.
+    int shift = sectorZ % 2 != 0 ? Sector::sectorSize / 2 : 0;
+    return static_cast<float>(areaX * Sector::areaSize + sectorX * Sector::sectorSize + shift);
+}
+
+float originZOf(int areaZ, int sectorZ)
+{
+    return static_cast<float>(areaZ * Sector::areaSize + sectorZ * Sector::sectorSize);
+}
+
+} // namespace
+
+Sector::Sector(int areaX, int areaZ, int sectorX, int sectorZ)
+    : loaded(false)
+    , exists(false)
+    , areaX(areaX)
+    , areaZ(areaZ)
+    , sectorX(sectorX)
+    , sectorZ(sectorZ)
+    , originX(originXOf(areaX, sectorX, sectorZ))
+    , originZ(originZOf(areaZ, sectorZ))
+    , terrainTexture(nullptr, 0)
+    , modelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(originX, 0.0f, originZ)))
+    , heightmap(nullptr)
+    , increased(nullptr)
+    , unsavedEdits(false)
+{
+    box = Nimbrel::Math::BoundingBox(originX, 0.0f, originZ, originX + sectorSize, boxHeight, originZ + sectorSize);
+
+    std::ostringstream path;
+    path << Options::path << "/area-" << areaX << "/area-" << areaX << "-" << areaZ << "/"
+         << entryName(".bnk");
+    bnkFileName = path.str();
+
+    FILE* file = std::fopen(bnkFileName.c_str(), "rb");
+    if (!file)
+        return;
+    bnkIndex = loadBNK(file);
+    exists = true;
+    if (Options::preLoadTerrainTexture == 1)
+        readTerrainTexture(file);
+    if (heightmapPreloaded())
+        readHeightmap(file);
+    increased = new unsigned char[sampleCount]();
+    std::fclose(file);
+}
+
+Sector::~Sector()
+{
+    Unload();
+    delete[] heightmap;
+    delete[] increased;
+    if (Options::preLoadTerrainTexture == 1)
+        releaseTerrainTexture();
+}
+
+std::string Sector::entryName(char const* suffix) const
+{
+    std::ostringstream name;
+    name << "sector-" << areaX << "-" << areaZ << "-" << sectorX << "-" << sectorZ << suffix;
+    return name.str();
+}
+
+// Looks without inserting: a missing entry must not read as offset 0.
+bool Sector::findEntry(char const* suffix, unsigned long& offset) const
+{
+    auto entry = bnkIndex.find(entryName(suffix));
+    if (entry == bnkIndex.end())
+        return false;
+    offset = entry->second;
+    return true;
+}
+
+void Sector::readHeightmap(FILE* file)
+{
+    unsigned long offset = 0;
+    if (!findEntry(heightmapEntrySuffix, offset))
+        return;
+    heightmap = new float[sampleCount];
+    size_t read = 0;
+    if (std::fseek(file, static_cast<long>(blockPosition(offset)), SEEK_SET) == 0)
+        read = std::fread(heightmap, sizeof(float), sampleCount, file);
+    // Samples past the end of the file read as 0.
+    std::fill(heightmap + read, heightmap + sampleCount, 0.0f);
+}
+
+bool Sector::holdHeightmap()
+{
+    if (!heightmap && exists && !heightmapPreloaded()) {
+        FILE* file = std::fopen(bnkFileName.c_str(), "rb");
+        if (file) {
+            readHeightmap(file);
+            std::fclose(file);
+        }
+    }
+    return heightmap != nullptr;
+}
+
+void Sector::releaseHeightmap()
+{
+    delete[] heightmap;
+    heightmap = nullptr;
+}
+
+float Sector::GetHeight(float x, float z)
+{
+    if (!holdHeightmap()) {
+        std::cout << "heightmap is null !" << std::endl;
+        return 0.0f;
+    }
+    int column = sampleOf(x, originX);
+    int row = sampleOf(z, originZ);
+    if (!inTable(column) || !inTable(row)) {
+        std::cout << "should not happen 1" << std::endl;
+        return 0.0f;
+    }
+    return heightmap[sampleIndex(column, row)];
+}
+
+bool Sector::PointInTable(float x, float z) const
+{
+    return inTable(sampleOf(x, originX)) && inTable(sampleOf(z, originZ));
+}
+
+std::pair<int, int> Sector::GetTable(float x, float z) const
+{
+    return { sampleOf(x, originX), sampleOf(z, originZ) };
+}
+
+void Sector::ResetIncreased()
+{
+    if (increased)
+        std::memset(increased, 0, sampleCount);
+}
+
+void Sector::IncreaseHeight(float x, float z, float amount)
+{
+    int column = sampleOf(x, originX);
+    int row = sampleOf(z, originZ);
+    if (!inTable(column) || !inTable(row)) {
+        std::cout << "should not happen 2" << std::endl;
+        return;
+    }
+    if (!increased || !holdHeightmap())
+        return;
+    int index = sampleIndex(column, row);
+    // Each sample changes once per brush call, however many brush points fall on it.
+    if (increased[index])
+        return;
+    heightmap[index] += amount;
+    increased[index] = 1;
+    unsavedEdits = true;
+}
+
+void Sector::Save()
+{
+    // in | out opens an existing file only: saving never creates one.
+    std::fstream stream(bnkFileName, std::ios::in | std::ios::out | std::ios::binary);
+    if (stream.fail()) {
+        std::cout << "no file";
+        return;
+    }
+    unsigned long offset = 0;
+    if (!findEntry(heightmapEntrySuffix, offset)) {
+        std::cout << "no heightmap entry in " << bnkFileName << ", nothing saved" << std::endl;
+        return;
+    }
+    // Not held: it was never read since the last save, so the file holds it already.
+    if (!heightmap)
+        return;
+
+    stream.seekg(0, std::ios::end);
+    std::streamoff fileSize = stream.tellg();
+    std::streamoff position = static_cast<std::streamoff>(blockPosition(offset));
+    stream.seekp(position);
+    if (stream.fail() || fileSize < 0) {
+        std::cout << "failed to skeep";
+        return;
+    }
+    // The file keeps its size: a block cut short is rewritten as far as it goes.
+    std::streamoff inFile = std::clamp<std::streamoff>(fileSize - position, 0, heightmapBlockSize);
+    if (inFile < static_cast<std::streamoff>(heightmapBlockSize))
+        std::cout << "heightmap block cut short in " << bnkFileName << ", saved " << inFile << " bytes" << std::endl;
+    stream.write(reinterpret_cast<char const*>(heightmap), inFile);
+    stream.flush();
+    if (stream.fail()) {
+        std::cout << "failed to write";
+        return;
+    }
+    unsavedEdits = false;
+}
+
+void Sector::readTerrainTexture(FILE* file)
+{
+    releaseTerrainTexture();
+    unsigned long offset = 0;
+    if (findEntry(terrainTextureEntrySuffix, offset))
+        terrainTexture = load2DB(file, offset);
+}
+
+void Sector::releaseTerrainTexture()
+{
+    if (terrainTexture.second != 0)
+        glDeleteTextures(1, &terrainTexture.second);
+    delete[] terrainTexture.first;
+    terrainTexture = { nullptr, 0 };
+}
+
+void Sector::Load()
+{
+    loaded = true;
+    if (!exists)
+        return;
+    FILE* file = std::fopen(bnkFileName.c_str(), "rb");
+    if (!file)
+        return;
+    if (Options::preLoadTerrainTexture == 0)
+        readTerrainTexture(file);
+    // A height map held before the load may hold edits: keep it and do not read over it.
+    bool readForLoad = !heightmapPreloaded() && !heightmap;
+    if (readForLoad)
+        readHeightmap(file);
+    createChunks();
+    if (readForLoad)
+        releaseHeightmap();
+    for (TexturedModel* chunk : chunks)
+        chunk->build();
+    std::fclose(file);
+}
+
+void Sector::Unload()
+{
+    if (loaded && exists) {
+        deleteChunks();
+        if (Options::preLoadTerrainTexture == 0)
+            releaseTerrainTexture();
+    }
+    if (!heightmapPreloaded() && !unsavedEdits)
+        releaseHeightmap();
+    loaded = false;
+}
+
+TexturedModel* Sector::createChunk2(int x0, int z0, int /*width*/, int /*height*/)
+{
+    TexturedModel* model = new TexturedModel;
+    model->positions.reserve(chunkSide * chunkSide);
+    model->uv0.reserve(chunkSide * chunkSide);
+    for (int r = 0; r < chunkSide; ++r) {
+        for (int k = 0; k < chunkSide; ++k) {
+            int c = x0 + k;
+            int w = z0 + r;
+            float h = heightmap && inTable(c) && inTable(w) ? heightmap[sampleIndex(c, w)] : 0.0f;
+            model->vert(sampleSpacing * c, h, sampleSpacing * w);
+            model->uv(0, c / cellsPerSide, w / cellsPerSide);
+        }
+    }
+    model->indices.reserve(chunkCells * chunkCells * 6);
+    for (int r = 0; r < chunkCells; ++r) {
+        for (int k = 0; k < chunkCells; ++k) {
+            unsigned short v = static_cast<unsigned short>(r * chunkSide + k);
+            for (int corner : { 0, 1, chunkSide, 1, chunkSide + 1, chunkSide })
+                model->indice(static_cast<unsigned short>(v + corner));
+        }
+    }
+    return model;
+}
+
+// The four chunk meshes, filled from the height map but not built.
+void Sector::createChunks()
+{
+    deleteChunks();
+    if (!heightmap)
+        return;
+    for (auto offset : { std::make_pair(0, 0), std::make_pair(0, chunkCells), std::make_pair(chunkCells, 0),
+             std::make_pair(chunkCells, chunkCells) })
+        chunks.push_back(createChunk2(offset.first, offset.second, chunkCells, chunkCells));
+}
+
+void Sector::deleteChunks()
+{
+    for (TexturedModel* chunk : chunks)
+        delete chunk;
+    chunks.clear();
+}
+
+void Sector::RebuildChunks()
+{
+    if (!loaded || !exists)
+        return;
+    holdHeightmap();
+    createChunks();
+    for (TexturedModel* chunk : chunks)
+        chunk->build();
+}
+
+void Sector::Draw(glm::mat4 view, glm::mat4 projection, unsigned int program)
+{
+    if (!loaded || !exists)
+        return;
+    for (TexturedModel* chunk : chunks)
+        chunk->draw(view, projection, modelMatrix, terrainTexture.second, program);
+}
+
+void Sector::DrawInstances(glm::mat4, glm::mat4, unsigned int)
+{
+}
+
+void Sector::Draw2d(ImageModel* quad, glm::mat4& viewProjection, unsigned int program)
+{
+    if (!loaded || !exists)
+        return;
+    glm::vec2 position(originX / worldUnitsPerMapUnit, originZ / worldUnitsPerMapUnit);
+    quad->Draw(viewProjection, position, program, terrainTexture.second);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "math/BoundingBox.h"
+
+class ImageModel;
+class TexturedModel;
+
+// One 768 x 768 square of the terrain, named by its sector grid index: its box,
+// its sector bank file, its height map with edit marks, and (while loaded) its
+// terrain texture and four chunk meshes.
+//
+// Height map choices beyond the plain record:
+// - A bank without the sector's own ".3dg" entry gives no height map: heights
+//   answer 0 (with a message), edits change nothing, saving writes nothing.
+// - A height-map block cut short by the end of the file reads 0 past the end;
+//   saving rewrites only the part of the block inside the file.
+// - With Options::preLoadHeightmap other than 1 the height map is read when a
+//   load, a height query, an edit, a rebuild or a save needs it. A load releases
+//   the copy it read itself; an unload releases it unless it holds edits not yet
+//   saved, so an edit is never dropped or overwritten by a fresh read.
+class Sector {
+public:
+    static constexpr int samplesPerSide = 257;
+    static constexpr int sampleCount = samplesPerSide * samplesPerSide;
+    static constexpr int lastSample = samplesPerSide - 1;
+    static constexpr float sampleSpacing = 3.0f;
+    static constexpr int sectorSize = 768;
+    static constexpr int areaSize = 6144;
+    static constexpr float boxHeight = 1024.0f;
+    // Bytes from the ".3dg" entry offset to the height-map block.
+    static constexpr unsigned long heightmapBlockOffset = 224;
+    static constexpr unsigned long heightmapBlockSize = sampleCount * sizeof(float);
+    // A chunk mesh covers chunkCells x chunkCells cells: its vertices fit 16-bit indices.
+    static constexpr int chunkCells = 128;
+    static constexpr int chunkSide = chunkCells + 1;
+
+    Nimbrel::Math::BoundingBox box;
+    bool loaded;
+    bool exists;
+    std::string bnkFileName;
+    int areaX;
+    int areaZ;
+    int sectorX;
+    int sectorZ;
+    float originX;
+    float originZ;
+    std::pair<unsigned char*, unsigned int> terrainTexture; // (name bytes, GL texture id)
+    glm::mat4 modelMatrix;
+    std::map<std::string, unsigned long> bnkIndex;
+    std::vector<TexturedModel*> chunks;
+    float* heightmap;         // sampleCount heights, row-major, or null
+    unsigned char* increased; // sampleCount edit marks, or null
+    bool unsavedEdits;        // the height map changed since it was read or saved
+
+    Sector(int areaX, int areaZ, int sectorX, int sectorZ);
+    ~Sector();
+    Sector(Sector const&) = delete;
+    Sector& operator=(Sector const&) = delete;
+
+    float GetHeight(float x, float z);
+    bool PointInTable(float x, float z) const;
+    std::pair<int, int> GetTable(float x, float z) const;
+    void ResetIncreased();
+    void IncreaseHeight(float x, float z, float amount);
+    void Save();
+
+    void Load();
+    void Unload();
+    TexturedModel* createChunk2(int x0, int z0, int width, int height);
+    void RebuildChunks();
+    void Draw(glm::mat4 view, glm::mat4 projection, unsigned int program);
+    void DrawInstances(glm::mat4 view, glm::mat4 projection, unsigned int program);
+    void Draw2d(ImageModel* quad, glm::mat4& viewProjection, unsigned int program);
+
+private:
+    std::string entryName(char const* suffix) const;
+    bool findEntry(char const* suffix, unsigned long& offset) const;
+    void readHeightmap(FILE* file);
+    bool holdHeightmap();
+    void releaseHeightmap();
+    void readTerrainTexture(FILE* file);
+    void releaseTerrainTexture();
+    void createChunks();
+    void deleteChunks();
+};
