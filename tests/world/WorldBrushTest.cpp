@@ -1,0 +1,455 @@
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gamedata/Options.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/SectorFileWriter.h"
+#include "tests/support/TempWorkDir.h"
+#include "world/Sector.h"
+
+using Nimbrel::Math::Vector3;
+
+namespace {
+
+int const side = Sector::samplesPerSide;
+int const sampleCount = Sector::sampleCount;
+
+using GridIndex = testsupport::SectorGridIndex;
+
+// Sector S of the worked examples, its west neighbour W in the same row, and B,
+// the sector of the unshifted row below whose top edge S's corner halves.
+GridIndex const S { 3, 2, 5, 7 };
+GridIndex const W { 3, 2, 4, 7 };
+GridIndex const B { 3, 2, 5, 6 };
+float const X0 = 22656.0f; // origin of S
+float const Z0 = 17664.0f;
+
+int indexOf(GridIndex const& g)
+{
+    int const areaPlace = g.areaX == 3 && g.areaZ == 2 ? 15 : -1; // the only area used here
+    return (g.sectorX * 8 + g.sectorZ) * 30 + areaPlace;
+}
+
+// Known heights, distinct per sector and varying per sample, all exact in
+// binary32 before and after steps of 0.5.
+float baseHeight(int sector, int sample)
+{
+    return 100.0f + 0.25f * static_cast<float>((sample * 7 + sector * 13) % 64);
+}
+
+// Samples of one sector, as (column, row) pairs.
+using Cells = std::set<std::pair<int, int>>;
+
+// Cells of consecutive rows per column: { column, firstRow, lastRow }.
+struct ColumnRun {
+    int column;
+    int firstRow;
+    int lastRow;
+};
+
+Cells cellsOf(std::vector<ColumnRun> const& runs)
+{
+    Cells cells;
+    for (ColumnRun const& run : runs)
+        for (int r = run.firstRow; r <= run.lastRow; ++r)
+            cells.insert({ run.column, r });
+    return cells;
+}
+
+class BrushTest : public ::testing::Test {
+protected:
+    BrushTest()
+        : savedPath(Options::path)
+        , savedRaycastSize(Options::raycastSize)
+    {
+        testsupport::sharedGlContext();
+        Options::path = dataDir.path();
+        Options::raycastSize = 512;
+    }
+    ~BrushTest() override
+    {
+        delete world;
+        Options::path = savedPath;
+        Options::raycastSize = savedRaycastSize;
+    }
+
+    void writeLevel(std::vector<GridIndex> const& present)
+    {
+        for (GridIndex const& g : present) {
+            std::vector<float> heights(sampleCount);
+            for (int i = 0; i < sampleCount; ++i)
+                heights[i] = baseHeight(indexOf(g), i);
+            testsupport::writeSectorFile(dataDir.path(), g, heights);
+        }
+        world = new World();
+        for (GridIndex const& g : present)
+            ASSERT_TRUE(world->sectors[indexOf(g)]->exists);
+    }
+
+    Sector& sector(GridIndex const& g) { return *world->sectors[indexOf(g)]; }
+
+    // Every sample of the sector: raised by amount on the given cells, as it was
+    // everywhere else. Reports the first few wrong samples and their number.
+    void expectHeights(GridIndex const& g, Cells const& changed, float amount)
+    {
+        int const index = indexOf(g);
+        float const* heights = world->sectors[index]->heightmap;
+        ASSERT_NE(heights, nullptr);
+        int wrong = 0;
+        for (int r = 0; r < side; ++r) {
+            for (int c = 0; c < side; ++c) {
+                int const i = r * side + c;
+                float const expected = baseHeight(index, i) + (changed.count({ c, r }) ? amount : 0.0f);
+                if (heights[i] != expected && ++wrong <= 5)
+                    ADD_FAILURE() << "sector " << index << " column " << c << " row " << r << ": "
+                                  << heights[i] << " instead of " << expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "wrong samples in sector " << index;
+    }
+
+    void brush(float x, float z, float radius, float amount)
+    {
+        world->UpdatePlayerZoneBB(Vector3(x, 100.0f, z));
+        world->IncreaseHeight(x, z, radius, amount);
+    }
+
+    testsupport::TempDir dataDir;
+    std::string savedPath;
+    int savedRaycastSize;
+    World* world = nullptr;
+};
+
+// Cells of S (origin X0, Z0) holding lattice points of a brush wholly inside it.
+Cells latticeCells(float x, float z, float radius)
+{
+    Cells cells;
+    int const r2 = static_cast<int>(radius * radius);
+    int const reach = static_cast<int>(radius);
+    for (int dz = -reach; dz <= reach; ++dz)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (dx * dx + dz * dz <= r2)
+                cells.insert({ static_cast<int>((static_cast<float>(dx) + x - X0) / 3.0f),
+                    static_cast<int>((static_cast<float>(dz) + z - Z0) / 3.0f) });
+    return cells;
+}
+
+TEST_F(BrushTest, RadiusLatticeInsideOneSector)
+{
+    writeLevel({ S, W, B });
+    // Column 55 (x 165 to 168 from the origin) holds only the points of dx = 16,
+    // and each row of it a single dz: (16, 4) is a brush point, (16, 5) is not.
+    float const x = X0 + 149.5f;
+    float const z = Z0 + 295.5f;
+    brush(x, z, 16.5f, 0.5f);
+
+    Cells const expected = latticeCells(x, z, 16.5f);
+    EXPECT_TRUE(expected.count({ 55, 99 }));  // dz = 4
+    EXPECT_FALSE(expected.count({ 55, 100 })); // dz = 5
+    EXPECT_TRUE(expected.count({ 44, 97 }));  // dx = -16
+    EXPECT_FALSE(expected.count({ 43, 100 }));
+    expectHeights(S, expected, 0.5f);
+    expectHeights(W, {}, 0.0f);
+    expectHeights(B, {}, 0.0f);
+    EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)) });
+
+    // The same call again raises the same samples by 1 in all.
+    brush(x, z, 16.5f, 0.5f);
+    expectHeights(S, expected, 1.0f);
+    EXPECT_EQ(world->modifiedSectors.size(), 2u);
+}
+
+TEST_F(BrushTest, WestOfBorderLeavesNeighboursCopyHigher)
+{
+    writeLevel({ S, W, B });
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+
+    // S holds the points east of the border, from x = X0 + 0.6 on.
+    expectHeights(S, cellsOf({ { 0, 95, 105 }, { 1, 95, 105 }, { 2, 95, 104 }, { 3, 96, 104 },
+                         { 4, 97, 103 }, { 5, 100, 100 } }),
+        0.5f);
+    // W holds the points west of it, and takes the neighbourhoods of S's
+    // column-0 points into its columns 255 and 256, one unit wider in z.
+    expectHeights(W, cellsOf({ { 250, 98, 101 }, { 251, 96, 103 }, { 252, 95, 104 }, { 253, 95, 104 },
+                         { 254, 95, 105 }, { 255, 94, 105 }, { 256, 94, 105 } }),
+        0.5f);
+    expectHeights(B, {}, 0.0f);
+
+    // The shared sample at (X0, Z0 + 282): W's copy is 0.5 above S's.
+    float const* s = sector(S).heightmap;
+    float const* w = sector(W).heightmap;
+    EXPECT_EQ(w[94 * side + 256] - baseHeight(indexOf(W), 94 * side + 256), 0.5f);
+    EXPECT_EQ(s[94 * side + 0] - baseHeight(indexOf(S), 94 * side + 0), 0.0f);
+
+    // The first lattice row, dz = -16, holds only dx = 0, which lies in W.
+    EXPECT_EQ(world->modifiedSectors,
+        (std::vector<unsigned int> { static_cast<unsigned int>(indexOf(W)), static_cast<unsigned int>(indexOf(S)) }));
+}
+
+TEST_F(BrushTest, EastOfBorderKeepsCopiesEqual)
+{
+    writeLevel({ S, W, B });
+    brush(X0 + 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+
+    expectHeights(S, cellsOf({ { 0, 94, 105 }, { 1, 95, 105 }, { 2, 95, 104 }, { 3, 95, 104 },
+                         { 4, 96, 103 }, { 5, 98, 101 } }),
+        0.5f);
+    expectHeights(W, cellsOf({ { 250, 100, 100 }, { 251, 97, 103 }, { 252, 96, 104 }, { 253, 95, 104 },
+                         { 254, 95, 105 }, { 255, 94, 105 }, { 256, 94, 105 } }),
+        0.5f);
+    expectHeights(B, {}, 0.0f);
+}
+
+// What the brush rules predict, stated per sector: a sample changes when a brush
+// point inside the sector's box lies in its cell, or when a point one unit around
+// an edge brush point of another sector lies in its cell.
+struct Predicted {
+    GridIndex sector;
+    float originX;
+    float originZ;
+    Cells cells;
+};
+
+float originXOf(GridIndex const& g)
+{
+    return static_cast<float>(g.areaX * 6144 + g.sectorX * 768 + (g.sectorZ % 2 ? 384 : 0));
+}
+
+float originZOf(GridIndex const& g)
+{
+    return static_cast<float>(g.areaZ * 6144 + g.sectorZ * 768);
+}
+
+std::vector<Predicted> predictBrush(std::vector<GridIndex> const& sectors, float x, float z, float radius)
+{
+    std::vector<Predicted> result;
+    for (GridIndex const& g : sectors)
+        result.push_back({ g, originXOf(g), originZOf(g), {} });
+    auto cellIn = [](Predicted const& p, float px, float pz) {
+        return std::make_pair(static_cast<int>((px - p.originX) / 3.0f), static_cast<int>((pz - p.originZ) / 3.0f));
+    };
+    auto inTable = [](std::pair<int, int> c) { return c.first >= 0 && c.first <= 256 && c.second >= 0 && c.second <= 256; };
+    auto inBox = [](Predicted const& p, float px, float pz) {
+        return p.originX <= px && px <= p.originX + 768 && p.originZ <= pz && pz <= p.originZ + 768;
+    };
+    int const r2 = static_cast<int>(radius * radius);
+    int const reach = static_cast<int>(radius);
+    for (int dz = -reach; dz <= reach; ++dz) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            if (dx * dx + dz * dz > r2)
+                continue;
+            float const px = static_cast<float>(dx) + x;
+            float const pz = static_cast<float>(dz) + z;
+            for (Predicted& holder : result) {
+                if (!inBox(holder, px, pz))
+                    continue;
+                std::pair<int, int> const cell = cellIn(holder, px, pz);
+                holder.cells.insert(cell);
+                bool const edge = cell.first == 0 || cell.first == 256 || cell.second == 0 || cell.second == 256;
+                if (!edge)
+                    continue;
+                for (Predicted& other : result) {
+                    if (&other == &holder)
+                        continue;
+                    for (int i = -1; i <= 1; ++i)
+                        for (int j = -1; j <= 1; ++j) {
+                            std::pair<int, int> const c = cellIn(other, px + i, pz + j);
+                            if (inTable(c))
+                                other.cells.insert(c);
+                        }
+                }
+            }
+        }
+    }
+    return result;
+}
+
+TEST_F(BrushTest, MeetingPointOfThreeSectors)
+{
+    // S's corner (X0, Z0) is W's corner and the middle of B's top edge.
+    std::vector<GridIndex> const three { S, W, B };
+    writeLevel(three);
+    struct Case {
+        char const* name;
+        float x;
+        float z;
+        float radius;
+        float amount;
+    };
+    Case const cases[] = {
+        { "centre just north-east of the meeting point", X0 + 0.7f, Z0 + 0.2f, 16.0f, -0.5f },
+        { "centre just south-west of it", X0 - 1.3f, Z0 - 2.6f, 16.0f, 0.5f },
+        { "centre on the meeting point", X0, Z0, 20.0f, 0.5f },
+        { "large brush across all three", X0 + 10.2f, Z0 - 5.5f, 64.0f, 0.5f },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete world;
+        world = new World();
+        brush(c.x, c.z, c.radius, c.amount);
+        std::vector<Predicted> const predicted = predictBrush(three, c.x, c.z, c.radius);
+        for (Predicted const& p : predicted) {
+            SCOPED_TRACE(testing::Message() << "sector " << indexOf(p.sector));
+            EXPECT_FALSE(p.cells.empty());
+            expectHeights(p.sector, p.cells, c.amount);
+        }
+        EXPECT_EQ(world->modifiedSectors.size(), 3u);
+    }
+}
+
+TEST_F(BrushTest, MeetingPointCopiesDrift)
+{
+    writeLevel({ S, W, B });
+    // The circle ends half a unit west of S: W's edge points of row 0 near the
+    // meeting point carry their neighbourhoods east over the border, where they
+    // count as S's column 0 and B's column 128. No point falls in S or B, so
+    // nothing brings W's own copy (256, 0) of the meeting point along.
+    brush(X0 - 16.5f, Z0 + 0.5f, 16.0f, 0.5f);
+    auto rise = [&](GridIndex const& g, int c, int r) {
+        return sector(g).heightmap[r * side + c] - baseHeight(indexOf(g), r * side + c);
+    };
+    EXPECT_EQ(rise(S, 0, 0), 0.5f);
+    EXPECT_EQ(rise(B, 128, 256), 0.5f);
+    EXPECT_EQ(rise(W, 256, 0), 0.0f);
+    EXPECT_EQ(rise(W, 255, 0), 0.5f); // W's brush point (X0 - 0.5, Z0 + 0.5)
+    // 3 units north along the border: S's copy rises, W's does not.
+    EXPECT_EQ(rise(S, 0, 1), 0.5f);
+    EXPECT_EQ(rise(W, 256, 1), 0.0f);
+    EXPECT_EQ(world->modifiedSectors.size(), 3u);
+}
+
+TEST_F(BrushTest, NothingWhereNoNearSectorHasData)
+{
+    writeLevel({ S });
+    std::vector<float> const before(sector(S).heightmap, sector(S).heightmap + sampleCount);
+    // Over W, which has no data, far from S's table.
+    brush(X0 - 300.0f, Z0 + 300.0f, 16.0f, 0.5f);
+    EXPECT_TRUE(world->modifiedSectors.empty());
+    // No near sectors at all.
+    world->nearSectors.clear();
+    world->IncreaseHeight(X0 + 300.0f, Z0 + 300.0f, 16.0f, 0.5f);
+    EXPECT_TRUE(world->modifiedSectors.empty());
+    EXPECT_EQ(std::vector<float>(sector(S).heightmap, sector(S).heightmap + sampleCount), before);
+}
+
+TEST_F(BrushTest, RadiusWithoutLatticeChangesNothing)
+{
+    writeLevel({ S });
+    std::vector<float> const before(sector(S).heightmap, sector(S).heightmap + sampleCount);
+    float const radii[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        1e12f, -16.0f };
+    for (float radius : radii) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        brush(X0 + 300.0f, Z0 + 300.0f, radius, 0.5f);
+        EXPECT_TRUE(world->modifiedSectors.empty());
+    }
+    EXPECT_EQ(std::vector<float>(sector(S).heightmap, sector(S).heightmap + sampleCount), before);
+}
+
+size_t const heightBlockBytes = sampleCount * sizeof(float);
+
+// Where the height-map block lies in the sector's bank file.
+size_t heightBlockStart(Sector const& s, GridIndex const& g)
+{
+    return static_cast<size_t>(s.bnkIndex.at(testsupport::sectorEntryName(g, ".3dg")) + Sector::heightmapBlockOffset);
+}
+
+std::vector<float> blockOf(std::string const& file, size_t start)
+{
+    std::vector<float> heights(sampleCount);
+    std::memcpy(heights.data(), file.data() + start, heightBlockBytes);
+    return heights;
+}
+
+std::vector<float> heightsOf(Sector const& s)
+{
+    return std::vector<float>(s.heightmap, s.heightmap + sampleCount);
+}
+
+TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
+{
+    writeLevel({ S, W, B });
+    std::string const path = sector(S).bnkFileName;
+    std::string const original = testsupport::readFile(path);
+    size_t const start = heightBlockStart(sector(S), S);
+
+    for (int frame = 0; frame < 10; ++frame)
+        brush(X0 + 400.0f, Z0 + 400.0f, 16.0f, 0.5f);
+    ASSERT_EQ(world->modifiedSectors, std::vector<unsigned int>(10, static_cast<unsigned int>(indexOf(S))));
+    EXPECT_EQ(testsupport::readFile(path), original); // nothing written before Save
+
+    testing::internal::CaptureStdout();
+    world->Save();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(world->modifiedSectors.empty());
+    std::string const saved = testsupport::readFile(path);
+    ASSERT_EQ(saved.size(), original.size());
+    EXPECT_EQ(blockOf(saved, start), heightsOf(sector(S)));
+
+    // A second Save has nothing to write: with the file gone it would complain.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    testing::internal::CaptureStdout();
+    world->Save();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(BrushTest, FailedSavesStillEmptyTheList)
+{
+    writeLevel({ S, W, B });
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f); // touches W and S
+    ASSERT_EQ(world->modifiedSectors.size(), 2u);
+    ASSERT_EQ(std::remove(sector(S).bnkFileName.c_str()), 0);
+    ASSERT_EQ(std::remove(sector(W).bnkFileName.c_str()), 0);
+
+    testing::internal::CaptureStdout();
+    world->Save();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no fileno file");
+    EXPECT_TRUE(world->modifiedSectors.empty());
+}
+
+TEST_F(BrushTest, RoundTripThroughTheBankFiles)
+{
+    std::vector<GridIndex> const level { S, W, B };
+    writeLevel(level);
+    std::vector<std::string> originals;
+    for (GridIndex const& g : level)
+        originals.push_back(testsupport::readFile(sector(g).bnkFileName));
+
+    // Across the meeting point: all three sectors change, their copies drift.
+    brush(X0 - 0.4f, Z0 + 1.3f, 40.0f, 0.5f);
+    brush(X0 + 5.6f, Z0 - 2.2f, 24.0f, -0.5f);
+    std::vector<std::vector<float>> edited;
+    for (GridIndex const& g : level)
+        edited.push_back(heightsOf(sector(g)));
+    world->Save();
+    delete world;
+    world = new World();
+
+    for (size_t k = 0; k < level.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "sector " << indexOf(level[k]));
+        Sector const& reread = sector(level[k]);
+        ASSERT_TRUE(reread.exists);
+        std::vector<float> const heights = heightsOf(reread);
+        EXPECT_EQ(std::memcmp(heights.data(), edited[k].data(), heightBlockBytes), 0); // bit for bit
+        EXPECT_NE(heights, blockOf(originals[k], heightBlockStart(reread, level[k])));
+
+        std::string const file = testsupport::readFile(reread.bnkFileName);
+        ASSERT_EQ(file.size(), originals[k].size());
+        size_t const start = heightBlockStart(reread, level[k]);
+        EXPECT_EQ(file.compare(0, start, originals[k], 0, start), 0) << "bytes before the block";
+        size_t const end = start + heightBlockBytes;
+        EXPECT_EQ(file.compare(end, std::string::npos, originals[k], end, std::string::npos), 0)
+            << "bytes after the block";
+    }
+}
+
+} // namespace

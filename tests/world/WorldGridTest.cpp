@@ -1,0 +1,270 @@
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "gamedata/Options.h"
+#include "tests/support/TempWorkDir.h"
+#include "world/Sector.h"
+
+using Nimbrel::Math::Vector3;
+
+namespace {
+
+// A world over an empty data folder: every sector of the grid is there, none
+// has data.
+class EmptyWorldTest : public ::testing::Test {
+protected:
+    EmptyWorldTest()
+        : savedPath(Options::path)
+        , savedRaycastSize(Options::raycastSize)
+    {
+        Options::path = dataDir.path();
+        Options::raycastSize = 512;
+        world = new World();
+    }
+    ~EmptyWorldTest() override
+    {
+        delete world;
+        Options::path = savedPath;
+        Options::raycastSize = savedRaycastSize;
+    }
+
+    std::string sectorPath(int areaX, int areaZ, int sectorX, int sectorZ) const
+    {
+        std::string const a = std::to_string(areaX);
+        std::string const az = a + "-" + std::to_string(areaZ);
+        return dataDir.path() + "/area-" + a + "/area-" + az + "/sector-" + az + "-"
+            + std::to_string(sectorX) + "-" + std::to_string(sectorZ) + ".bnk";
+    }
+
+    testsupport::TempDir dataDir;
+    std::string savedPath;
+    int savedRaycastSize;
+    World* world = nullptr;
+};
+
+TEST_F(EmptyWorldTest, StartState)
+{
+    EXPECT_EQ(world->loadedSectorCount, 0);
+    EXPECT_EQ(world->loadsThisPeriod, 0);
+    EXPECT_EQ(world->unloadsThisPeriod, 0);
+    EXPECT_EQ(world->periodTimer, 0.0f);
+    EXPECT_TRUE(world->nearSectors.empty());
+    EXPECT_TRUE(world->modifiedSectors.empty());
+    EXPECT_EQ(world->playerZoneHalfSize.x, 3072.0f);
+    EXPECT_EQ(world->playerZoneHalfSize.y, 1024.0f);
+    EXPECT_EQ(world->playerZoneHalfSize.z, 3072.0f);
+    EXPECT_EQ(world->instanceZoneHalfSize.x, 384.0f);
+    EXPECT_EQ(world->instanceZoneHalfSize.y, 512.0f);
+    EXPECT_EQ(world->instanceZoneHalfSize.z, 384.0f);
+    // The default zone is the point at the origin, which no sector box reaches.
+    for (Sector* s : world->sectors)
+        ASSERT_FALSE(world->playerZoneBB.intersect(s->box));
+}
+
+TEST_F(EmptyWorldTest, GridOf1920SectorsInAreaOrder)
+{
+    ASSERT_EQ(world->sectors.size(), 1920u);
+    struct Case {
+        int index;
+        int areaX, areaZ, sectorX, sectorZ;
+    };
+    Case const cases[] = {
+        { 0, 0, 2, 0, 0 },
+        { 29, 6, 1, 0, 0 },
+        { 30, 0, 2, 0, 1 },
+        { 240, 0, 2, 1, 0 },
+        { 1425, 3, 2, 5, 7 },
+        { 1919, 6, 1, 7, 7 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << c.index);
+        Sector const& s = *world->sectors[c.index];
+        EXPECT_EQ(s.areaX, c.areaX);
+        EXPECT_EQ(s.areaZ, c.areaZ);
+        EXPECT_EQ(s.sectorX, c.sectorX);
+        EXPECT_EQ(s.sectorZ, c.sectorZ);
+        EXPECT_FALSE(s.exists);
+        EXPECT_FALSE(s.loaded);
+    }
+
+    // The 30 areas of one (sectorX, sectorZ) are consecutive, and no sector twice.
+    std::set<std::string> names;
+    for (size_t i = 0; i < world->sectors.size(); ++i) {
+        Sector const& s = *world->sectors[i];
+        ASSERT_EQ(static_cast<size_t>(s.sectorX * 8 + s.sectorZ), i / 30) << "index " << i;
+        ASSERT_EQ(s.areaX, world->sectors[i % 30]->areaX) << "index " << i;
+        ASSERT_EQ(s.areaZ, world->sectors[i % 30]->areaZ) << "index " << i;
+        names.insert(s.bnkFileName);
+    }
+    EXPECT_EQ(names.size(), 1920u);
+    EXPECT_EQ(world->sectors[1425]->bnkFileName, sectorPath(3, 2, 5, 7));
+}
+
+TEST_F(EmptyWorldTest, LoadPeriod)
+{
+    world->loadsThisPeriod = 1;
+    world->unloadsThisPeriod = 1;
+    world->Update(0.16f);
+    EXPECT_EQ(world->periodTimer, 0.16f);
+    EXPECT_EQ(world->loadsThisPeriod, 1);
+    EXPECT_EQ(world->unloadsThisPeriod, 1);
+    world->Update(0.16f); // 0.32: the period ends, the excess is dropped
+    EXPECT_EQ(world->periodTimer, 0.0f);
+    EXPECT_EQ(world->loadsThisPeriod, 0);
+    EXPECT_EQ(world->unloadsThisPeriod, 0);
+
+    world->loadsThisPeriod = 1;
+    world->Update(0.3f); // not above 0.3
+    EXPECT_EQ(world->periodTimer, 0.3f);
+    EXPECT_EQ(world->loadsThisPeriod, 1);
+    world->Update(1e-6f);
+    EXPECT_EQ(world->periodTimer, 0.0f);
+    EXPECT_EQ(world->loadsThisPeriod, 0);
+}
+
+TEST_F(EmptyWorldTest, ZonesFollowThePlayer)
+{
+    world->UpdatePlayerZoneBB(Vector3(23040, 300, 18048));
+    EXPECT_EQ(world->playerPosition.x, 23040.0f);
+    EXPECT_EQ(world->playerPosition.y, 300.0f);
+    EXPECT_EQ(world->playerPosition.z, 18048.0f);
+    auto expectBox = [](Nimbrel::Math::BoundingBox const& b, Vector3 min, Vector3 max) {
+        EXPECT_EQ(b.min.x, min.x);
+        EXPECT_EQ(b.min.y, min.y);
+        EXPECT_EQ(b.min.z, min.z);
+        EXPECT_EQ(b.max.x, max.x);
+        EXPECT_EQ(b.max.y, max.y);
+        EXPECT_EQ(b.max.z, max.z);
+    };
+    expectBox(world->playerZoneBB, Vector3(19968, -724, 14976), Vector3(26112, 1324, 21120));
+    expectBox(world->instanceZoneBB, Vector3(22656, -212, 17664), Vector3(23424, 812, 18432));
+}
+
+TEST_F(EmptyWorldTest, NearSectorsByBoxCentre)
+{
+    // Sector 1425 (3, 2, 5, 7) has its box centre at (23040, 512, 18048).
+    struct Case {
+        char const* name;
+        Vector3 position;
+        bool near;
+    };
+    Case const cases[] = {
+        { "centre 1024 away in x", { 24064, 0, 18048 }, true },
+        { "centre 1024 away in x and z", { 22016, 5000, 17024 }, true },
+        { "centre 1024.5 away in x", { 24064.5f, 0, 18048 }, false },
+        { "centre 1024.5 away in z", { 23040, 0, 19072.5f }, false },
+        { "height is not tested", { 23040, -90000, 18048 }, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->UpdatePlayerZoneBB(c.position);
+        bool found = false;
+        for (unsigned int i : world->nearSectors)
+            found = found || i == 1425;
+        EXPECT_EQ(found, c.near);
+        for (size_t i = 1; i < world->nearSectors.size(); ++i)
+            EXPECT_LT(world->nearSectors[i - 1], world->nearSectors[i]);
+    }
+
+    // In the middle of sector 1425 the square of half side 1024 holds three
+    // centres of its own row and two of each unshifted row beside it.
+    world->UpdatePlayerZoneBB(Vector3(23040, 0, 18048));
+    std::set<std::pair<float, float>> centres;
+    for (unsigned int i : world->nearSectors) {
+        Vector3 const c = world->sectors[i]->box.getCenter();
+        centres.insert({ c.x, c.z });
+    }
+    std::set<std::pair<float, float>> const expected = {
+        { 22656, 17280 }, { 23424, 17280 },
+        { 22272, 18048 }, { 23040, 18048 }, { 23808, 18048 },
+        { 22656, 18816 }, { 23424, 18816 },
+    };
+    EXPECT_EQ(centres, expected);
+    EXPECT_EQ(world->nearSectors.size(), 7u);
+}
+
+TEST_F(EmptyWorldTest, NearSectorReachFollowsRaycastSize)
+{
+    Options::raycastSize = 100;
+    world->UpdatePlayerZoneBB(Vector3(23040 + 200, 0, 18048));
+    ASSERT_EQ(world->nearSectors.size(), 1u);
+    EXPECT_EQ(world->nearSectors[0], 1425u);
+}
+
+TEST_F(EmptyWorldTest, GetSectorWrapsOneStep)
+{
+    struct Case {
+        int areaX, areaZ, sectorX, sectorZ;
+        int expected;
+    };
+    Case const cases[] = {
+        { 3, 2, 5, 7, 1425 },
+        { 3, 2, -1, 7, 1899 },  // (2, 2, 7, 7)
+        { 3, 2, 8, 9, 22 },     // (4, 3, 0, 0)
+        { 3, 2, -20, 3, 1779 }, // (2, 2, 7, 3)
+        { 0, 0, 0, 0, 0 },      // no such area
+        { 6, 1, 7, 7, 1919 },
+        { 6, 1, 7, 8, 0 },      // (6, 2) does not exist
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.areaX << ", " << c.areaZ << ", " << c.sectorX << ", " << c.sectorZ);
+        EXPECT_EQ(world->getSector(c.areaX, c.areaZ, c.sectorX, c.sectorZ), c.expected);
+    }
+}
+
+TEST_F(EmptyWorldTest, SectorOnMapPoint)
+{
+    struct Case {
+        char const* name;
+        glm::vec2 point;
+        int expected;
+    };
+    Case const cases[] = {
+        { "inside the tile of (3, 2, 5, 7)", { 7562, 5898 }, 1425 },
+        { "lower corner of that tile, shared by three", { 7552, 5888 }, 1185 },
+        { "bottom edge shared with (3, 2, 5, 6)", { 7600, 5888 }, 1395 },
+        { "left edge shared with (3, 2, 4, 7)", { 7552, 6000 }, 1185 },
+        { "edge between (3, 2, 7, 7) and (4, 2, 0, 7)", { 8320, 6000 }, 231 },
+        { "outside every tile", { -10, -10 }, -1 },
+        { "left of area (0, 2)", { -0.5f, 4200 }, -1 },
+        { "lower corner of the first tile", { 0, 4096 }, 0 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        glm::vec2 p = c.point;
+        EXPECT_EQ(world->getPlayerSector2dAtPos(p), c.expected);
+        EXPECT_EQ(p, c.point);
+    }
+}
+
+TEST_F(EmptyWorldTest, QueriesWithoutData)
+{
+    EXPECT_EQ(world->HeightAt(23040, 18048), 0.0f);
+    EXPECT_EQ(world->getSectorBnkFileName(-1), "");
+    EXPECT_EQ(world->getSectorBnkFileName(1920), "");
+    EXPECT_EQ(world->getSectorBnkFileName(1425), ""); // no data
+    EXPECT_EQ(world->getPlayerSector(), "");         // player at the origin
+
+    struct Case {
+        float height;
+        std::string expected;
+    };
+    Case const cases[] = {
+        { 0, sectorPath(3, 2, 5, 7) },
+        { 500, sectorPath(3, 2, 5, 7) },
+        { 1024, sectorPath(3, 2, 5, 7) },
+        { 1100, "" },
+        { -0.5f, "" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "height " << c.height);
+        world->UpdatePlayerZoneBB(Vector3(23040, c.height, 18048));
+        EXPECT_EQ(world->getPlayerSector(), c.expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "math/BoundingBox.h"
+#include "math/Vector3.h"
+
+class Camera2D;
+class Frustum;
+class ImageModel;
+class Sector;
+
+// The terrain of the level: the fixed grid of 1920 sectors, which sectors are
+// loaded and drawn frame by frame, height queries and brush edits.
+//
+// A sector index is a position in `sectors`: (sectorX * 8 + sectorZ) * 30 + the
+// place of the sector's area in the fixed list of 30 areas. Every pass over the
+// sectors runs from index 0 upward; where several qualify, the first wins.
+class World {
+public:
+    int loadedSectorCount; // loaded sectors that have data
+    std::vector<Sector*> sectors;
+    Nimbrel::Math::BoundingBox playerZoneBB;   // sectors drawn in the edit mode
+    Nimbrel::Math::BoundingBox instanceZoneBB; // sectors whose instances are drawn
+    Nimbrel::Math::Vector3 playerZoneHalfSize;
+    Nimbrel::Math::Vector3 instanceZoneHalfSize;
+    Nimbrel::Math::Vector3 playerPosition;
+    // Streaming is throttled to one load and one unload per load period.
+    int loadsThisPeriod;
+    int unloadsThisPeriod;
+    float periodTimer;
+    std::vector<unsigned int> nearSectors;     // ascending; the sectors a brush may reach
+    std::vector<unsigned int> modifiedSectors; // one entry per brush call per sector, until Save
+
+    World();
+    ~World();
+    // The sectors are owned: a copy would delete them twice.
+    World(World const&) = delete;
+    World& operator=(World const&) = delete;
+
+    // Moves both zones to the position and recomputes the near sectors.
+    void UpdatePlayerZoneBB(Nimbrel::Math::Vector3 position);
+    // Advances the load period; time beyond its end is dropped.
+    void Update(float dt);
+    // Edit mode: loads, unloads and draws the sectors of the player zone that the
+    // frustum may show. `program` must already be current.
+    void Draw(Frustum& frustum, glm::mat4 view, glm::mat4 projection, unsigned int program, bool resort);
+    // Map mode: loads, unloads and draws the map tiles in the camera's view.
+    void Draw2d(Camera2D* camera, ImageModel* quad, glm::mat4& viewProjection, unsigned int program);
+
+    // Terrain height at a world point; 0 where no sector with data lies.
+    float HeightAt(float x, float z);
+    // Path of the sector bank file whose box holds the player; empty if none.
+    std::string getPlayerSector();
+    // Index of the sector with these grid indices, each index wrapped one step into
+    // the neighbouring area; 0 when no sector matches.
+    int getSector(int areaX, int areaZ, int sectorX, int sectorZ);
+    // Path of the sector bank file of a sector with data; empty otherwise.
+    std::string getSectorBnkFileName(int index);
+    // Index of the sector whose map tile holds the map point; -1 if none.
+    int getPlayerSector2dAtPos(glm::vec2& position);
+
+    // One brush call: raises (or lowers) every height sample under the circle by
+    // amount, carrying changes of edge samples into the neighbouring sectors.
+    void IncreaseHeight(float x, float z, float radius, float amount);
+    // Saves every sector listed in modifiedSectors, then empties the list.
+    void Save();
+
+private:
+    void LoadIfAllowed(Sector* sector);
+    void UnloadIfAllowed(Sector* sector);
+    void SortZoneByDistance();
+};
