@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "gamedata/Options.h"
+#include "render/texturedModel.h"
+#include "tests/render/MeshTestHelpers.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
@@ -207,6 +209,38 @@ TEST_F(BrushTest, EastOfBorderKeepsCopiesEqual)
                          { 254, 95, 105 }, { 255, 94, 105 }, { 256, 94, 105 } }),
         0.5f);
     expectHeights(B, {}, 0.0f);
+}
+
+// Uploaded chunk-mesh vertices of a loaded sector whose height differs from its
+// height map.
+int meshHeightsOff(Sector const& s)
+{
+    int const floatsPerVertex = 15; // the position comes first
+    std::pair<int, int> const chunkOrigins[] = { { 0, 0 }, { 0, 128 }, { 128, 0 }, { 128, 128 } };
+    int off = 0;
+    for (size_t k = 0; k < s.chunks.size(); ++k) {
+        std::vector<float> const vertices = meshtest::readBuffer<float>(s.chunks[k]->vbo);
+        for (int r = 0; r <= Sector::chunkCells; ++r)
+            for (int c = 0; c <= Sector::chunkCells; ++c) {
+                int const column = chunkOrigins[k].first + c;
+                int const row = chunkOrigins[k].second + r;
+                float const y = vertices[static_cast<size_t>(r * Sector::chunkSide + c) * floatsPerVertex + 1];
+                off += y != s.heightmap[row * side + column];
+            }
+    }
+    return off;
+}
+
+TEST_F(BrushTest, TouchedLoadedSectorShowsTheChange)
+{
+    writeLevel({ S, W, B });
+    sector(S).Load();
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f); // touches W and S
+    ASSERT_EQ(sector(S).chunks.size(), 4u);
+    EXPECT_EQ(meshHeightsOff(sector(S)), 0);
+    // W is not loaded: the change stays in its height map until it loads.
+    EXPECT_FALSE(sector(W).loaded);
+    EXPECT_TRUE(sector(W).chunks.empty());
 }
 
 // What the brush rules predict, stated per sector: a sample changes when a brush
