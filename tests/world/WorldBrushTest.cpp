@@ -170,15 +170,17 @@ TEST_F(BrushTest, RadiusLatticeInsideOneSector)
     EXPECT_EQ(world->modifiedSectors.size(), 2u);
 }
 
+// The cells of S holding the points of a brush of radius 16 centred 0.4 west of
+// its border with W, at z = Z0 + 300.3: those from x = X0 + 0.6 on.
+Cells const eastOfWestBorder = cellsOf({ { 0, 95, 105 }, { 1, 95, 105 }, { 2, 95, 104 }, { 3, 96, 104 },
+    { 4, 97, 103 }, { 5, 100, 100 } });
+
 TEST_F(BrushTest, WestOfBorderLeavesNeighboursCopyHigher)
 {
     writeLevel({ S, W, B });
     brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
 
-    // S holds the points east of the border, from x = X0 + 0.6 on.
-    expectHeights(S, cellsOf({ { 0, 95, 105 }, { 1, 95, 105 }, { 2, 95, 104 }, { 3, 96, 104 },
-                         { 4, 97, 103 }, { 5, 100, 100 } }),
-        0.5f);
+    expectHeights(S, eastOfWestBorder, 0.5f);
     // W holds the points west of it, and takes the neighbourhoods of S's
     // column-0 points into its columns 255 and 256, one unit wider in z.
     expectHeights(W, cellsOf({ { 250, 98, 101 }, { 251, 96, 103 }, { 252, 95, 104 }, { 253, 95, 104 },
@@ -373,6 +375,19 @@ TEST_F(BrushTest, NothingWhereNoNearSectorHasData)
     world->IncreaseHeight(X0 + 300.0f, Z0 + 300.0f, 16.0f, 0.5f);
     EXPECT_TRUE(world->modifiedSectors.empty());
     EXPECT_EQ(std::vector<float>(sector(S).heightmap, sector(S).heightmap + sampleCount), before);
+}
+
+TEST_F(BrushTest, NeighbourWithoutDataTakesNoCarriedPoints)
+{
+    writeLevel({ S });
+    // S's column-0 points carry their neighbourhoods into W's table, but W has
+    // no data: it is neither changed nor touched, and saving only writes S.
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+    expectHeights(S, eastOfWestBorder, 0.5f);
+    EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)) });
+    testing::internal::CaptureStdout();
+    world->Save();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(BrushTest, RadiusWithoutLatticeChangesNothing)
