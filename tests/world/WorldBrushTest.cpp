@@ -454,14 +454,16 @@ TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
 TEST_F(BrushTest, FailedSavesStillEmptyTheList)
 {
     writeLevel({ S, W, B });
-    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f); // touches W and S
-    ASSERT_EQ(world->modifiedSectors.size(), 2u);
+    // Two frames touching W and S: each listed, and saved, once per frame.
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+    ASSERT_EQ(world->modifiedSectors.size(), 4u);
     ASSERT_EQ(std::remove(sector(S).bnkFileName.c_str()), 0);
     ASSERT_EQ(std::remove(sector(W).bnkFileName.c_str()), 0);
 
     testing::internal::CaptureStdout();
     world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no fileno file");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no fileno fileno fileno file");
     EXPECT_TRUE(world->modifiedSectors.empty());
 }
 
