@@ -211,6 +211,11 @@ TEST_F(BrushTest, EastOfBorderKeepsCopiesEqual)
                          { 254, 95, 105 }, { 255, 94, 105 }, { 256, 94, 105 } }),
         0.5f);
     expectHeights(B, {}, 0.0f);
+
+    // First-touch order, not index order: the first lattice point (dz = -16,
+    // dx = 0) lies in S's column 0 and carries into W.
+    EXPECT_EQ(world->modifiedSectors,
+        (std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)), static_cast<unsigned int>(indexOf(W)) }));
 }
 
 // Uploaded chunk-mesh vertices of a loaded sector whose height differs from its
