@@ -352,8 +352,9 @@ TEST_F(BrushTest, MeetingPointCopiesDrift)
     writeLevel({ S, W, B });
     // The circle ends half a unit west of S: W's edge points of row 0 near the
     // meeting point carry their neighbourhoods east over the border, where they
-    // count as S's column 0 and B's column 128. No point falls in S or B, so
-    // nothing brings W's own copy (256, 0) of the meeting point along.
+    // count as S's column 0 and B's column 128. No point falls in S, and the
+    // points south of Z0, in B, lie off B's edges (columns 117 to 127, rows 250
+    // to 255), so nothing brings W's own copy (256, 0) of the meeting point along.
     brush(X0 - 16.5f, Z0 + 0.5f, 16.0f, 0.5f);
     auto rise = [&](GridIndex const& g, int c, int r) {
         return sector(g).heightmap[r * side + c] - baseHeight(indexOf(g), r * side + c);
