@@ -55,14 +55,46 @@ bool readFloat(FILE* file, float& value)
     return complete;
 }
 
-bool fitsInFile(FILE* file, uint64_t position, uint64_t count)
+namespace {
+
+// The file's size, leaving the position where it was; false when unknown.
+bool fileSize(FILE* file, uint64_t& size)
 {
     long const current = std::ftell(file);
     if (current < 0 || std::fseek(file, 0, SEEK_END) != 0)
         return false;
     long const end = std::ftell(file);
     std::fseek(file, current, SEEK_SET);
-    return end >= 0 && position <= uint64_t(end) && count <= uint64_t(end) - position;
+    if (end < 0)
+        return false;
+    size = uint64_t(end);
+    return true;
+}
+
+} // namespace
+
+bool fitsInFile(FILE* file, uint64_t position, uint64_t count)
+{
+    uint64_t end;
+    return fileSize(file, end) && position <= end && count <= end - position;
+}
+
+ReadBudget::ReadBudget(FILE* file, uint32_t entryOffset)
+    : left(allocationFloor)
+{
+    uint64_t size;
+    if (fileSize(file, size) && size > entryOffset)
+        left += allocationFactor * (size - entryOffset);
+}
+
+bool ReadBudget::spend(uint64_t bytes)
+{
+    if (bytes > left) {
+        left = 0;
+        return false;
+    }
+    left -= bytes;
+    return true;
 }
 
 unsigned char* readName(FILE* file)
@@ -103,7 +135,7 @@ bool hasTag(SubChunkHeader const& header, char const (&tag)[5])
     return std::memcmp(header.tag, tag, sizeof header.tag) == 0;
 }
 
-std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPosition)
+std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPosition, ReadBudget& budget)
 {
     std::vector<DirectoryRecord> records;
     SubChunkHeader header;
@@ -111,7 +143,7 @@ std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPositi
         || header.size < chunkHeaderSize)
         return records;
     uint32_t const count = (header.size - chunkHeaderSize) / directoryRecordSize;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && budget.spend(directoryRecordBytes); ++i) {
         DirectoryRecord record { readName(file), 0 };
         if (!record.name)
             break;

@@ -28,6 +28,27 @@ bool readFloat(FILE* file, float& value);
 // a record before it allocates for a count stored in it.
 bool fitsInFile(FILE* file, uint64_t position, uint64_t count);
 
+// What one reader call may allocate, in bytes: allocationFactor for every byte
+// from the entry offset to the end of the file, plus allocationFloor. Entries
+// that store what they describe keep a few bytes in memory per byte read, far
+// below it. Records may point at the same data, though (directory records at one
+// record, prims at one vertex block, materials at one slot record, a few vertices
+// claiming 255 UV sets), and a small file could then ask for terabytes; the
+// budget ends such a read where its charges run out, as a truncated entry ends.
+// Charges count what is kept, not the spare room of growing lists.
+constexpr uint64_t allocationFactor = 64;
+constexpr uint64_t allocationFloor = uint64_t(1) << 20;
+
+struct ReadBudget {
+    uint64_t left; // bytes
+
+    ReadBudget(FILE* file, uint32_t entryOffset);
+    // Takes what the reader is about to allocate and says true. When fewer bytes
+    // are left it empties the budget and says false instead: every later charge
+    // fails too, so the read stops there for good.
+    bool spend(uint64_t bytes);
+};
+
 // A new[] 8-byte name read at the file's position, or null when the file ends first.
 unsigned char* readName(FILE* file);
 bool sameName(unsigned char const* a, unsigned char const* b);
@@ -51,9 +72,14 @@ struct DirectoryRecord {
     uint32_t offset;     // of the named record, a distance from the entry offset
 };
 
+// What each directory record is charged: the record, its name and the object,
+// material or instance the reader makes of it, with that one's own names.
+constexpr uint64_t directoryRecordBytes = 256;
+
 // The entry directory, the first sub-chunk of the chunk at chunkPosition, in file
 // order. A size below one header gives no records, and the records end where the
-// file does, so a corrupt size can neither wrap to a huge count nor outrun the file.
-std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPosition);
+// file or the budget does, so a corrupt size can neither wrap to a huge count nor
+// outrun the file.
+std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPosition, ReadBudget& budget);
 
 } // namespace entry

@@ -11,6 +11,10 @@ namespace {
 constexpr uint32_t slotCountField = 268; // in a material record
 constexpr long slotCountUnreadBytes = 2;
 constexpr long slotUnreadBytes = 16;     // after the kind and the texture name
+// The most a slot record keeps: its two names, its list entries and its
+// description, "kind -> texture" at its longest with its zero byte.
+constexpr uint64_t slotBytes = 2 * nameSize + 2 * sizeof(unsigned char*) + sizeof(unsigned int)
+    + sizeof(std::string) + 2 * nameSize + sizeof(" -> ");
 
 struct SlotKeyword {
     char const* keyword;
@@ -56,13 +60,13 @@ Material::~Material()
         delete[] kind;
 }
 
-void Material::Read(FILE* file, uint32_t entryOffset)
+void Material::Read(FILE* file, uint32_t entryOffset, ReadBudget& budget)
 {
     uint16_t slotCount = 0;
     if (!seekTo(file, entryOffset + uint32_t(offset) + slotCountField) || !readU16(file, slotCount))
         return;
     skipBytes(file, slotCountUnreadBytes);
-    for (uint16_t k = 0; k < slotCount; ++k) {
+    for (uint16_t k = 0; k < slotCount && budget.spend(slotBytes); ++k) {
         unsigned char* kind = readName(file);
         unsigned char* texture = kind ? readName(file) : nullptr;
         if (!texture) {

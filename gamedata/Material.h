@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace entry {
+struct ReadBudget;
+}
+
 // One material of a material entry: the texture slots of the kinds the renderer
 // takes, and a readable line for every slot that names a texture.
 //
@@ -24,8 +28,9 @@ public:
     Material(Material const&) = delete;
     Material& operator=(Material const&) = delete;
 
-    // Reads the slot records; called once, right after construction.
-    void Read(FILE* file, uint32_t entryOffset);
+    // Reads the slot records, charging each to the budget; called once, right
+    // after construction. The end of the file or of the budget ends the slots.
+    void Read(FILE* file, uint32_t entryOffset, entry::ReadBudget& budget);
     // True when every accepted slot is a COLOR slot, also when there is none.
     bool AllColor() const;
 };

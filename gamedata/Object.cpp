@@ -21,11 +21,11 @@ void Object::AddPrim(Prim* prim)
     prims.push_back(prim);
 }
 
-void Object::LoadPrims(FILE* file, uint32_t entryOffset)
+void Object::LoadPrims(FILE* file, uint32_t entryOffset, entry::ReadBudget& budget)
 {
     for (Prim* prim : prims) {
-        prim->ReadVB(file, entryOffset);
-        prim->ReadIB(file, entryOffset);
+        prim->ReadVB(file, entryOffset, budget);
+        prim->ReadIB(file, entryOffset, budget);
     }
 }
 

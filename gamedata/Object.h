@@ -8,6 +8,10 @@
 
 class Prim;
 
+namespace entry {
+struct ReadBudget;
+}
+
 // A named geometry object: its prims in the order of their PRIM chunks.
 //
 // The object owns its name buffer and its prims. It belongs to the caller of the
@@ -25,7 +29,7 @@ public:
 
     // Takes ownership of the prim.
     void AddPrim(Prim* prim);
-    void LoadPrims(FILE* file, uint32_t entryOffset);
+    void LoadPrims(FILE* file, uint32_t entryOffset, entry::ReadBudget& budget);
     // Uploads the prims' meshes; needs a current GL context.
     void BuildPrims();
     void Draw(glm::mat4 view, glm::mat4 projection, glm::mat4 model, unsigned int program);

@@ -32,6 +32,14 @@ constexpr uint64_t uvPairSize = 8;
 
 constexpr uint32_t indexListField = 32; // unread bytes before the indices
 
+// The strip as read, and at most one triangle per index after the first two in
+// every mesh.
+uint64_t indexBytes(uint32_t indexCount, size_t meshes)
+{
+    uint64_t const triangles = indexCount > 2 ? indexCount - 2 : 0;
+    return indexCount * sizeof(uint16_t) + meshes * triangles * 3 * sizeof(unsigned short);
+}
+
 // What the stream descriptor says about the vertices that follow it.
 struct VertexStream {
     unsigned uvSets;
@@ -41,6 +49,14 @@ struct VertexStream {
 
     bool interleaved() const { return layout == interleavedLayout; }
     bool planarUvs() const { return layout == planarUvLayout; }
+
+    // What the meshes of vertexCount vertices keep: a position in each, and a UV
+    // pair too when the layout stores them.
+    uint64_t meshBytes(uint32_t vertexCount) const
+    {
+        uint64_t const perVertex = sizeof(glm::vec3) + (interleaved() || planarUvs() ? sizeof(glm::vec2) : 0);
+        return uvSets * (sizeof(TexturedModel) + vertexCount * perVertex);
+    }
 
     uint64_t bytesPerVertex() const
     {
@@ -82,7 +98,7 @@ Prim::~Prim()
         delete model;
 }
 
-void Prim::ReadVB(FILE* file, uint32_t entryOffset)
+void Prim::ReadVB(FILE* file, uint32_t entryOffset, ReadBudget& budget)
 {
     uint32_t const descriptorAt = entryOffset + vbOffset + descriptorField;
     unsigned char descriptor[descriptorSize];
@@ -90,7 +106,8 @@ void Prim::ReadVB(FILE* file, uint32_t entryOffset)
         return;
     VertexStream const stream = parseDescriptor(descriptor);
     if (stream.uvSets == 0
-        || !fitsInFile(file, uint64_t(descriptorAt) + descriptorSize, vertexCount * stream.bytesPerVertex()))
+        || !fitsInFile(file, uint64_t(descriptorAt) + descriptorSize, vertexCount * stream.bytesPerVertex())
+        || !budget.spend(stream.meshBytes(vertexCount)))
         return;
 
     for (unsigned k = 0; k < stream.uvSets; ++k)
@@ -129,11 +146,11 @@ void Prim::ReadVB(FILE* file, uint32_t entryOffset)
     }
 }
 
-void Prim::ReadIB(FILE* file, uint32_t entryOffset)
+void Prim::ReadIB(FILE* file, uint32_t entryOffset, ReadBudget& budget)
 {
     uint32_t const indicesAt = entryOffset + ibOffset + indexListField;
     if (models.empty() || !fitsInFile(file, indicesAt, uint64_t(indexCount) * 2)
-        || !seekTo(file, indicesAt))
+        || !budget.spend(indexBytes(indexCount, models.size())) || !seekTo(file, indicesAt))
         return;
     std::vector<uint16_t> strip(indexCount);
     for (uint16_t& index : strip)

@@ -9,6 +9,10 @@
 class Material;
 class TexturedModel;
 
+namespace entry {
+struct ReadBudget;
+}
+
 // One drawable piece of a geometry object: one mesh per UV set, each holding all
 // the prim's positions and triangles and its own UV set as the set it samples.
 //
@@ -29,12 +33,12 @@ public:
     Prim& operator=(Prim const&) = delete;
 
     // Creates and fills the meshes. Vertex data that does not lie wholly inside
-    // the file gives no meshes.
-    void ReadVB(FILE* file, uint32_t entryOffset);
+    // the file, or whose meshes the budget cannot pay for, gives no meshes.
+    void ReadVB(FILE* file, uint32_t entryOffset, entry::ReadBudget& budget);
     // Adds the strip's triangles to every mesh, skipping degenerate ones and those
     // with an index not below the vertex count. An index list that does not lie
-    // wholly inside the file adds nothing.
-    void ReadIB(FILE* file, uint32_t entryOffset);
+    // wholly inside the file, or that the budget cannot pay for, adds nothing.
+    void ReadIB(FILE* file, uint32_t entryOffset, entry::ReadBudget& budget);
     void BuildVBO();
     // Draws every mesh with the material's first texture; nothing without one.
     void Draw(glm::mat4 view, glm::mat4 projection, glm::mat4 model, unsigned int program);

@@ -68,7 +68,8 @@ std::vector<Instance*> load3DD(FILE* file, uint32_t entryOffset, std::vector<Obj
     uint32_t directoryChunkAt;
     if (!findDirectoryChunk(file, entryOffset, directoryChunkAt))
         return instances;
-    for (DirectoryRecord const& record : readEntryDirectory(file, directoryChunkAt))
+    ReadBudget budget(file, entryOffset);
+    for (DirectoryRecord const& record : readEntryDirectory(file, directoryChunkAt, budget))
         instances.push_back(new Instance(record.name, record.offset));
     for (Instance* instance : instances)
         instance->Read(file, entryOffset);

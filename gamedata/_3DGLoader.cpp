@@ -25,9 +25,9 @@ Prim* readPrimChunk(FILE* file)
 
 // Walks the sub-chunks of the object record; the length bounds the walk, which
 // tests after each sub-chunk, so one is always read. A sub-chunk smaller than its
-// header, or the end of the file, ends the walk: stepping by it would stand still
-// or step back.
-void readPrims(FILE* file, Object& object)
+// header ends the walk, as stepping by it would stand still or step back; so do
+// the end of the file and the end of the budget.
+void readPrims(FILE* file, Object& object, ReadBudget& budget)
 {
     uint32_t const recordAt = uint32_t(object.offset);
     uint32_t length;
@@ -39,7 +39,7 @@ void readPrims(FILE* file, Object& object)
         if (!readSubChunkHeader(file, header))
             return;
         if (hasTag(header, "PRIM")) {
-            Prim* prim = readPrimChunk(file);
+            Prim* prim = budget.spend(sizeof(Prim)) ? readPrimChunk(file) : nullptr;
             if (!prim)
                 return;
             object.AddPrim(prim);
@@ -57,11 +57,12 @@ void readPrims(FILE* file, Object& object)
 std::vector<Object*> load3DG(FILE* file, uint32_t entryOffset)
 {
     std::vector<Object*> objects;
-    for (DirectoryRecord const& record : readEntryDirectory(file, entryOffset + entryHeaderSize))
+    ReadBudget budget(file, entryOffset);
+    for (DirectoryRecord const& record : readEntryDirectory(file, entryOffset + entryHeaderSize, budget))
         objects.push_back(new Object(record.name, int32_t(entryOffset + record.offset)));
     for (Object* object : objects)
-        readPrims(file, *object);
+        readPrims(file, *object, budget);
     for (Object* object : objects)
-        object->LoadPrims(file, entryOffset);
+        object->LoadPrims(file, entryOffset, budget);
     return objects;
 }

@@ -195,11 +195,14 @@ bool gltSetText(GLTtext* text, char const* str)
     if (text->string && std::strcmp(text->string, str) == 0)
         return true;
 
+    // Copy before releasing the old string: str may point into it.
+    char* const copy = new (std::nothrow) char[length + 1];
+    if (copy)
+        std::memcpy(copy, str, length + 1);
     releaseString(text);
-    text->string = new (std::nothrow) char[length + 1];
-    if (!text->string)
+    if (!copy)
         return false;
-    std::memcpy(text->string, str, length + 1);
+    text->string = copy;
     text->stringLength = static_cast<int32_t>(length);
     text->dirty = true;
     return true;

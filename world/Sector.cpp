@@ -138,12 +138,11 @@ void Sector::readHeightmap(FILE* file)
     unsigned long offset = 0;
     if (!findEntry(heightmapEntrySuffix, offset))
         return;
-    heightmap = new float[sampleCount];
-    size_t read = 0;
+    // Bytes past the end of the file read as 0. Read byte-wise so that a sample
+    // cut in two keeps the bytes it has and saving writes them back unchanged.
+    heightmap = new float[sampleCount]();
     if (std::fseek(file, static_cast<long>(blockPosition(offset)), SEEK_SET) == 0)
-        read = std::fread(heightmap, sizeof(float), sampleCount, file);
-    // Samples past the end of the file read as 0.
-    std::fill(heightmap + read, heightmap + sampleCount, 0.0f);
+        std::fread(heightmap, 1, heightmapBlockSize, file);
 }
 
 bool Sector::holdHeightmap()

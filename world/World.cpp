@@ -120,9 +120,9 @@ void World::UpdatePlayerZoneBB(Vector3 position)
     playerZoneBB = BoundingBox(position - playerZoneHalfSize, position + playerZoneHalfSize);
     instanceZoneBB = BoundingBox(position - instanceZoneHalfSize, position + instanceZoneHalfSize);
 
-    // Wide enough that every point a brush can reach from a pick lies in a near sector.
-    int const reach = 2 * Options::raycastSize;
-    float const d = static_cast<float>(reach);
+    // Wide enough that every point a brush can reach from a pick lies in a near
+    // sector. Doubled in a wider type: the settings file may hold any int.
+    float const d = static_cast<float>(2 * static_cast<long long>(Options::raycastSize));
     nearSectors.clear();
     for (unsigned int i = 0; i < sectors.size(); ++i) {
         Vector3 const c = sectors[i]->box.getCenter();

@@ -131,6 +131,22 @@ TEST_F(TextTest, SetTextCopiesAndMarksOnlyChanges)
     gltDeleteText(text);
 }
 
+// The string may come from the object itself, as gltGetText hands it out: the old
+// copy must outlive the copying.
+TEST_F(TextTest, SetTextAcceptsAPartOfItsOwnString)
+{
+    GLTtext* text = gltCreateText();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(gltSetText(text, "abc\ndef"));
+
+    EXPECT_TRUE(gltSetText(text, gltGetText(text) + 4));
+    EXPECT_STREQ(gltGetText(text), "def");
+    EXPECT_EQ(text->stringLength, 3);
+    EXPECT_TRUE(text->dirty);
+
+    gltDeleteText(text);
+}
+
 TEST_F(TextTest, MeasuresTheWidestLineAndCountsLineFeeds)
 {
     struct Case {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -232,28 +234,45 @@ TEST_F(SectorFixture, BankWithoutItsHeightMapEntry)
 }
 
 // Samples past the end of the file read as 0; saving rewrites only the part of
-// the block inside the file and keeps the file's size.
+// the block inside the file and keeps the file's size. A sample cut in two by the
+// end of the file keeps the bytes it has, so saving writes them back unchanged.
 TEST_F(SectorFixture, BlockCutShortByTheEndOfTheFile)
 {
-    std::vector<float> heights = distinctHeights();
-    heights.resize(1000);
-    std::vector<uint32_t> offsets = writeSectorFile(dataPath, example, { heightmapEntry(example, heights) });
-    std::string const original = readFile(bankPath());
-    Sector sector(3, 2, 5, 7);
-    ASSERT_NE(sector.heightmap, nullptr);
-    std::vector<float> expected(Sector::sampleCount, 0.0f);
-    std::copy(heights.begin(), heights.end(), expected.begin());
-    EXPECT_TRUE(sameBits(heightsOf(sector), expected));
+    struct Case {
+        char const* name;
+        std::string partialSample; // bytes of sample 1000 inside the file
+    };
+    Case const cases[] = { { "cut between samples", "" }, { "cut inside a sample", "\x11\x22" } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> heights = distinctHeights();
+        heights.resize(1000);
+        std::vector<uint32_t> offsets
+            = writeSectorFile(dataPath, example, { heightmapEntry(example, heights, c.partialSample) });
+        std::string const original = readFile(bankPath());
+        Sector sector(3, 2, 5, 7);
+        ASSERT_NE(sector.heightmap, nullptr);
+        std::string block(reinterpret_cast<char const*>(heights.data()), heights.size() * 4);
+        block += c.partialSample;
+        std::vector<float> expected(Sector::sampleCount, 0.0f);
+        std::memcpy(expected.data(), block.data(), block.size());
+        EXPECT_TRUE(sameBits(heightsOf(sector), expected));
 
-    sector.IncreaseHeight(sector.originX + 3, sector.originZ, 7); // inside the file
-    sector.IncreaseHeight(sector.originX + 768, sector.originZ + 768, 7); // past its end
-    EXPECT_EQ(outputOf([&] { sector.Save(); }),
-        "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved 4000 bytes\n");
-    std::string const saved = readFile(bankPath());
-    ASSERT_EQ(saved.size(), original.size());
-    std::vector<float> savedPart = heightsOf(sector);
-    savedPart.resize(1000);
-    EXPECT_EQ(saved, withBlock(original, offsets[0] + 224, savedPart));
+        sector.IncreaseHeight(sector.originX + 3, sector.originZ, 7); // inside the file
+        sector.IncreaseHeight(sector.originX + 768, sector.originZ + 768, 7); // past its end
+        size_t const inFile = 4000 + c.partialSample.size();
+        EXPECT_EQ(outputOf([&] { sector.Save(); }),
+            "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved " + std::to_string(inFile)
+                + " bytes\n");
+        std::string const saved = readFile(bankPath());
+        ASSERT_EQ(saved.size(), original.size());
+        std::vector<float> savedPart = heightsOf(sector);
+        savedPart.resize(1000);
+        std::string const expectedFile = withBlock(original, offsets[0] + 224, savedPart);
+        EXPECT_EQ(std::mismatch(saved.begin(), saved.end(), expectedFile.begin()).first - saved.begin(),
+            static_cast<std::ptrdiff_t>(saved.size()))
+            << "first changed byte";
+    }
 }
 
 // An entry so short that its block would start past the end of the file.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "gamedata/Options.h"
+#include "render/texturedModel.h"
+#include "tests/render/MeshTestHelpers.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
@@ -168,15 +170,17 @@ TEST_F(BrushTest, RadiusLatticeInsideOneSector)
     EXPECT_EQ(world->modifiedSectors.size(), 2u);
 }
 
+// The cells of S holding the points of a brush of radius 16 centred 0.4 west of
+// its border with W, at z = Z0 + 300.3: those from x = X0 + 0.6 on.
+Cells const eastOfWestBorder = cellsOf({ { 0, 95, 105 }, { 1, 95, 105 }, { 2, 95, 104 }, { 3, 96, 104 },
+    { 4, 97, 103 }, { 5, 100, 100 } });
+
 TEST_F(BrushTest, WestOfBorderLeavesNeighboursCopyHigher)
 {
     writeLevel({ S, W, B });
     brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
 
-    // S holds the points east of the border, from x = X0 + 0.6 on.
-    expectHeights(S, cellsOf({ { 0, 95, 105 }, { 1, 95, 105 }, { 2, 95, 104 }, { 3, 96, 104 },
-                         { 4, 97, 103 }, { 5, 100, 100 } }),
-        0.5f);
+    expectHeights(S, eastOfWestBorder, 0.5f);
     // W holds the points west of it, and takes the neighbourhoods of S's
     // column-0 points into its columns 255 and 256, one unit wider in z.
     expectHeights(W, cellsOf({ { 250, 98, 101 }, { 251, 96, 103 }, { 252, 95, 104 }, { 253, 95, 104 },
@@ -207,6 +211,43 @@ TEST_F(BrushTest, EastOfBorderKeepsCopiesEqual)
                          { 254, 95, 105 }, { 255, 94, 105 }, { 256, 94, 105 } }),
         0.5f);
     expectHeights(B, {}, 0.0f);
+
+    // First-touch order, not index order: the first lattice point (dz = -16,
+    // dx = 0) lies in S's column 0 and carries into W.
+    EXPECT_EQ(world->modifiedSectors,
+        (std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)), static_cast<unsigned int>(indexOf(W)) }));
+}
+
+// Uploaded chunk-mesh vertices of a loaded sector whose height differs from its
+// height map.
+int meshHeightsOff(Sector const& s)
+{
+    int const floatsPerVertex = 15; // the position comes first
+    std::pair<int, int> const chunkOrigins[] = { { 0, 0 }, { 0, 128 }, { 128, 0 }, { 128, 128 } };
+    int off = 0;
+    for (size_t k = 0; k < s.chunks.size(); ++k) {
+        std::vector<float> const vertices = meshtest::readBuffer<float>(s.chunks[k]->vbo);
+        for (int r = 0; r <= Sector::chunkCells; ++r)
+            for (int c = 0; c <= Sector::chunkCells; ++c) {
+                int const column = chunkOrigins[k].first + c;
+                int const row = chunkOrigins[k].second + r;
+                float const y = vertices[static_cast<size_t>(r * Sector::chunkSide + c) * floatsPerVertex + 1];
+                off += y != s.heightmap[row * side + column];
+            }
+    }
+    return off;
+}
+
+TEST_F(BrushTest, TouchedLoadedSectorShowsTheChange)
+{
+    writeLevel({ S, W, B });
+    sector(S).Load();
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f); // touches W and S
+    ASSERT_EQ(sector(S).chunks.size(), 4u);
+    EXPECT_EQ(meshHeightsOff(sector(S)), 0);
+    // W is not loaded: the change stays in its height map until it loads.
+    EXPECT_FALSE(sector(W).loaded);
+    EXPECT_TRUE(sector(W).chunks.empty());
 }
 
 // What the brush rules predict, stated per sector: a sample changes when a brush
@@ -311,8 +352,9 @@ TEST_F(BrushTest, MeetingPointCopiesDrift)
     writeLevel({ S, W, B });
     // The circle ends half a unit west of S: W's edge points of row 0 near the
     // meeting point carry their neighbourhoods east over the border, where they
-    // count as S's column 0 and B's column 128. No point falls in S or B, so
-    // nothing brings W's own copy (256, 0) of the meeting point along.
+    // count as S's column 0 and B's column 128. No point falls in S, and the
+    // points south of Z0, in B, lie off B's edges (columns 117 to 127, rows 250
+    // to 255), so nothing brings W's own copy (256, 0) of the meeting point along.
     brush(X0 - 16.5f, Z0 + 0.5f, 16.0f, 0.5f);
     auto rise = [&](GridIndex const& g, int c, int r) {
         return sector(g).heightmap[r * side + c] - baseHeight(indexOf(g), r * side + c);
@@ -339,6 +381,19 @@ TEST_F(BrushTest, NothingWhereNoNearSectorHasData)
     world->IncreaseHeight(X0 + 300.0f, Z0 + 300.0f, 16.0f, 0.5f);
     EXPECT_TRUE(world->modifiedSectors.empty());
     EXPECT_EQ(std::vector<float>(sector(S).heightmap, sector(S).heightmap + sampleCount), before);
+}
+
+TEST_F(BrushTest, NeighbourWithoutDataTakesNoCarriedPoints)
+{
+    writeLevel({ S });
+    // S's column-0 points carry their neighbourhoods into W's table, but W has
+    // no data: it is neither changed nor touched, and saving only writes S.
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+    expectHeights(S, eastOfWestBorder, 0.5f);
+    EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)) });
+    testing::internal::CaptureStdout();
+    world->Save();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(BrushTest, RadiusWithoutLatticeChangesNothing)
@@ -405,14 +460,16 @@ TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
 TEST_F(BrushTest, FailedSavesStillEmptyTheList)
 {
     writeLevel({ S, W, B });
-    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f); // touches W and S
-    ASSERT_EQ(world->modifiedSectors.size(), 2u);
+    // Two frames touching W and S: each listed, and saved, once per frame.
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+    ASSERT_EQ(world->modifiedSectors.size(), 4u);
     ASSERT_EQ(std::remove(sector(S).bnkFileName.c_str()), 0);
     ASSERT_EQ(std::remove(sector(W).bnkFileName.c_str()), 0);
 
     testing::internal::CaptureStdout();
     world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no fileno file");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no fileno fileno fileno file");
     EXPECT_TRUE(world->modifiedSectors.empty());
 }
 

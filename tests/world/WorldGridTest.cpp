@@ -189,10 +189,23 @@ TEST_F(EmptyWorldTest, NearSectorsByBoxCentre)
 
 TEST_F(EmptyWorldTest, NearSectorReachFollowsRaycastSize)
 {
-    Options::raycastSize = 100;
-    world->UpdatePlayerZoneBB(Vector3(23040 + 200, 0, 18048));
-    ASSERT_EQ(world->nearSectors.size(), 1u);
-    EXPECT_EQ(world->nearSectors[0], 1425u);
+    // Any int the settings file holds: twice the largest still reaches the
+    // whole grid, and a negative reach holds nothing.
+    struct Case {
+        int raycastSize;
+        size_t nearCount;
+    };
+    Case const cases[] = { { 100, 1 }, { 2147483647, 1920 }, { 1073741824, 1920 }, { -1, 0 },
+        { -2147483647 - 1, 0 } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "raycast size " << c.raycastSize);
+        Options::raycastSize = c.raycastSize;
+        world->UpdatePlayerZoneBB(Vector3(23040 + 200, 0, 18048));
+        ASSERT_EQ(world->nearSectors.size(), c.nearCount);
+        if (c.nearCount == 1) {
+            EXPECT_EQ(world->nearSectors[0], 1425u);
+        }
+    }
 }
 
 TEST_F(EmptyWorldTest, GetSectorWrapsOneStep)
