@@ -13,12 +13,14 @@
 #include "render/Shader.h"
 #include "render/imageModel.h"
 #include "render/texturedModel.h"
+#include "world/World.h"
 
 namespace {
 
 int const windowWidth = 1600;
 int const windowHeight = 800;
 char const* const windowTitle = "OpenGL Project";
+float const worldTimeStep = 0.16f;
 
 // Without a window, GL entry points or the overlay text nothing else can run: say
 // what failed and leave with a non-zero status instead of carrying on into
@@ -75,6 +77,7 @@ void shutDown(EditorState& editor)
     _cam = nullptr;
     delete editor.mapCamera;
     delete editor.tileQuad;
+    delete editor.world;
     gltTerminate();
     glfwDestroyWindow(editor.window);
     glfwTerminate();
@@ -103,6 +106,7 @@ int main()
     EditorState editor;
     editor.window = window;
     editor.terrainProgram = buildTerrainProgram();
+    editor.world = new World;
     editor.projection = PerspectiveProjection();
     loadCommonTextures();
     createBrush(editor);
@@ -118,10 +122,13 @@ int main()
 
     while (!glfwWindowShouldClose(window)) {
         float const dt = frameTimeStep();
-        (void)dt;
         glEnable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ProcessModeInput(editor, dt);
+        // Streaming follows the frame count: one load and one unload every second frame.
+        editor.world->Update(worldTimeStep);
+        DrawMode(editor);
         glfwSwapBuffers(window);
         glfwPollEvents();
     }

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "app/Cameras.h"
+#include "app/Modes.h"
+#include "app/Picking.h"
+#include "render/Camera2d.h"
+#include "render/Camera3d2.h"
+#include "render/Shader.h"
+#include "render/imageModel.h"
+#include "render/texturedModel.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/TempWorkDir.h"
+#include "world/World.h"
+
+namespace {
+
+using apptest::LevelFixture;
+
+// What the tests hold down, read by the editor through its polling hooks.
+std::set<int> heldKeys;
+std::set<int> heldButtons;
+double cursorX = 0;
+double cursorY = 0;
+
+int fakeKey(GLFWwindow*, int key)
+{
+    return heldKeys.count(key) ? GLFW_PRESS : GLFW_RELEASE;
+}
+
+int fakeButton(GLFWwindow*, int button)
+{
+    return heldButtons.count(button) ? GLFW_PRESS : GLFW_RELEASE;
+}
+
+void fakeCursor(GLFWwindow*, double* x, double* y)
+{
+    *x = cursorX;
+    *y = cursorY;
+}
+
+// Sector (0, 2, 0, 6) has flat ground at 40 and covers the map tile (0, 5632) to
+// (256, 5888); its neighbour (0, 2, 1, 6) to the east has no data.
+testsupport::SectorGridIndex const flatSector { 0, 2, 0, 6 };
+float const ground = 40.0f;
+int const flatSectorIndex = 6 * 30;
+// Window pixels under the map camera's start view (centre (0, 5888), zoom 1).
+glm::vec2 const overFlatTile(900, 500);    // map (100, 5788), world (300, 17364)
+glm::vec2 const overEmptyTile(1200, 500);  // map (400, 5788), a sector without data
+glm::vec2 const overNoTile(100, 500);      // map (-700, 5788), west of every area
+float const dt = 0.5f;                     // a long frame: keys move 16 x 5 = 80 world units
+
+class ModesTest : public LevelFixture {
+protected:
+    ModesTest()
+    {
+        writeSector(flatSector, [](int, int) { return ground; });
+        heldKeys.clear();
+        heldButtons.clear();
+        editor.window = testsupport::sharedGlContext();
+        editor.terrainProgram = buildTerrainProgram();
+        editor.world = new World;
+        editor.projection = PerspectiveProjection();
+        editor.circleProgram = LoadShader("shaders/circle_shader.vert", "shaders/circle_shader.frag");
+        glGenVertexArrays(1, &editor.ringVao);
+        glGenBuffers(1, &editor.ringVbo);
+        editor.mapCamera = CreateMapCamera();
+        editor.textureProgram = LoadShader("shaders/2d_texture.vert", "shaders/2d_texture.frag");
+        editor.tileQuad = new ImageModel;
+        editor.getKey = fakeKey;
+        editor.getMouseButton = fakeButton;
+        editor.getCursorPos = fakeCursor;
+    }
+    ~ModesTest() override
+    {
+        delete editor.tileQuad;
+        delete editor.mapCamera;
+        delete editor.world;
+        glDeleteBuffers(1, &editor.ringVbo);
+        glDeleteVertexArrays(1, &editor.ringVao);
+        glDeleteProgram(editor.terrainProgram);
+        glDeleteProgram(editor.circleProgram);
+        glDeleteProgram(editor.textureProgram);
+        *_cam = savedCamera;
+    }
+
+    // A left click at a window pixel in the map mode, as one frame's input.
+    void clickAt(glm::vec2 pixel)
+    {
+        cursorX = pixel.x;
+        cursorY = pixel.y;
+        heldButtons = { GLFW_MOUSE_BUTTON_LEFT };
+        ProcessModeInput(editor, 0.0f);
+        heldButtons.clear();
+    }
+
+    // Enters the edit mode over the flat tile, looking 45 degrees down, so the pick hits.
+    void enterLookingDown()
+    {
+        _cam->ProcessMouseMovement(0.0f, -450.0f, true);
+        clickAt(overFlatTile);
+        ASSERT_EQ(editor.mode, editMode);
+        ASSERT_TRUE(editor.hit);
+    }
+
+    std::vector<float> ringBuffer() const
+    {
+        std::vector<float> points(195);
+        glBindBuffer(GL_COPY_READ_BUFFER, editor.ringVbo);
+        glGetBufferSubData(GL_COPY_READ_BUFFER, 0, 780, points.data());
+        return points;
+    }
+
+    std::vector<float> ringAround(float radius) const
+    {
+        std::vector<float> points;
+        GenerateCircleMesh(points, radius, editor.hitPoint, editor.world);
+        return points;
+    }
+
+    EditorState editor;
+    Camera3D const savedCamera = *_cam;
+};
+
+TEST_F(ModesTest, MapKeysPanAndZoomWithTheFirstOfEachPairWinning)
+{
+    struct Case {
+        char const* name;
+        std::set<int> keys;
+        glm::vec2 move;
+        float zoom;
+    };
+    Case const cases[] = {
+        { "nothing held", {}, { 0, 0 }, 1.0f },
+        { "left", { GLFW_KEY_LEFT }, { -128, 0 }, 1.0f },
+        { "right", { GLFW_KEY_RIGHT }, { 128, 0 }, 1.0f },
+        { "left and right pan left", { GLFW_KEY_LEFT, GLFW_KEY_RIGHT }, { -128, 0 }, 1.0f },
+        { "up", { GLFW_KEY_UP }, { 0, 128 }, 1.0f },
+        { "down", { GLFW_KEY_DOWN }, { 0, -128 }, 1.0f },
+        { "up and down pan up", { GLFW_KEY_UP, GLFW_KEY_DOWN }, { 0, 128 }, 1.0f },
+        { "diagonal", { GLFW_KEY_RIGHT, GLFW_KEY_DOWN }, { 128, -128 }, 1.0f },
+        { "W zooms in", { GLFW_KEY_W }, { 0, 0 }, 0.5f },
+        { "Q zooms out", { GLFW_KEY_Q }, { 0, 0 }, 1.5f },
+        { "W and Q zoom in", { GLFW_KEY_W, GLFW_KEY_Q }, { 0, 0 }, 0.5f },
+        { "edit-mode keys do nothing here", { GLFW_KEY_A, GLFW_KEY_ENTER, GLFW_KEY_RIGHT_SHIFT }, { 0, 0 }, 1.0f },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.mapCamera->setPosition(glm::vec2(0, 5888));
+        editor.mapCamera->zoom = 1.0f;
+        editor.mapCamera->updateProjection();
+        _cam->moved = true;
+        heldKeys = c.keys;
+        ProcessModeInput(editor, dt);
+        EXPECT_EQ(editor.mapCamera->getPosition(), glm::vec2(0, 5888) + c.move);
+        EXPECT_EQ(editor.mapCamera->getZoom(), c.zoom);
+        EXPECT_EQ(editor.mode, mapMode);
+        EXPECT_TRUE(_cam->moved) << "the map mode never updates the 3D camera";
+    }
+}
+
+TEST_F(ModesTest, ClickOnATilePlacesTheCameraAboveTheTerrainThere)
+{
+    struct Case {
+        char const* name;
+        glm::vec2 pixel;
+        bool enters;
+        glm::vec3 position;
+    };
+    Case const cases[] = {
+        { "tile with data", overFlatTile, true, { 300, ground + 100, 17364 } },
+        { "tile without data: height 0", overEmptyTile, true, { 1200, 100, 17364 } },
+        { "no tile", overNoTile, false, {} },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        *_cam = savedCamera;
+        editor.mode = mapMode;
+        clickAt(c.pixel);
+        if (!c.enters) {
+            EXPECT_EQ(editor.mode, mapMode);
+            EXPECT_EQ(_cam->position, savedCamera.position);
+            continue;
+        }
+        EXPECT_EQ(editor.mode, editMode);
+        EXPECT_NEAR(_cam->position.x, c.position.x, 1e-2f);
+        EXPECT_EQ(_cam->position.y, c.position.y);
+        EXPECT_NEAR(_cam->position.z, c.position.z, 1e-2f);
+        EXPECT_EQ(_cam->yaw, savedCamera.yaw);
+        // The camera update ran: view, zones, pick, moved flag lowered.
+        EXPECT_EQ(editor.view, _cam->GetViewMatrix());
+        EXPECT_EQ(editor.world->playerPosition.x, _cam->position.x);
+        EXPECT_FALSE(editor.hit) << "looking level over flat ground";
+        EXPECT_FALSE(_cam->moved);
+    }
+}
+
+TEST_F(ModesTest, ClickLookingDownPicksTheGroundAndRingsIt)
+{
+    enterLookingDown();
+    // 100 above the ground, 45 degrees down along -z: 100 ahead.
+    EXPECT_NEAR(editor.hitPoint.x, 300.0f, 1e-2f);
+    EXPECT_EQ(editor.hitPoint.y, ground);
+    EXPECT_NEAR(editor.hitPoint.z, 17364.0f - 100.0f, 0.2f);
+    EXPECT_EQ(ringBuffer(), ringAround(16.0f));
+    EXPECT_EQ(editor.world->nearSectors.empty(), false);
+}
+
+TEST_F(ModesTest, EditKeysFlyTheCameraAndChangeTheBrush)
+{
+    enterLookingDown();
+    Camera3D const start = *_cam;
+    float const step = 80.0f;
+    struct Case {
+        char const* name;
+        std::set<int> keys;
+        glm::vec3 move;
+        float radiusBefore;
+        float radiusAfter;
+    };
+    Case const cases[] = {
+        { "W forward", { GLFW_KEY_W }, start.front * step, 16, 16 },
+        { "S backward", { GLFW_KEY_S }, -start.front * step, 16, 16 },
+        { "A left", { GLFW_KEY_A }, -start.right * step, 16, 16 },
+        { "D right", { GLFW_KEY_D }, start.right * step, 16, 16 },
+        { "space up", { GLFW_KEY_SPACE }, { 0, step, 0 }, 16, 16 },
+        { "left shift down", { GLFW_KEY_LEFT_SHIFT }, { 0, -step, 0 }, 16, 16 },
+        { "W and S cancel", { GLFW_KEY_W, GLFW_KEY_S }, { 0, 0, 0 }, 16, 16 },
+        { "nothing held", {}, { 0, 0, 0 }, 16, 16 },
+        { "right arrow", { GLFW_KEY_RIGHT }, { 0, 0, 0 }, 20, 20.5f },
+        { "left arrow", { GLFW_KEY_LEFT }, { 0, 0, 0 }, 20, 19.5f },
+        { "left and right shrink", { GLFW_KEY_LEFT, GLFW_KEY_RIGHT }, { 0, 0, 0 }, 20, 19.5f },
+        { "no smaller than 16", { GLFW_KEY_LEFT }, { 0, 0, 0 }, 16.25f, 16 },
+        { "no larger than 64", { GLFW_KEY_RIGHT }, { 0, 0, 0 }, 63.75f, 64 },
+        { "at the limit", { GLFW_KEY_RIGHT }, { 0, 0, 0 }, 64, 64 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        *_cam = start;
+        UpdateCamera(editor);
+        editor.brushRadius = c.radiusBefore;
+        // Spoil the ring so that a rebuild shows.
+        glBindBuffer(GL_ARRAY_BUFFER, editor.ringVbo);
+        std::vector<float> const zeros(195, 0.0f);
+        glBufferData(GL_ARRAY_BUFFER, 780, zeros.data(), GL_DYNAMIC_DRAW);
+
+        heldKeys = c.keys;
+        ProcessModeInput(editor, dt);
+        glm::vec3 const expected = start.position + c.move;
+        EXPECT_NEAR(_cam->position.x, expected.x, 1e-2f);
+        EXPECT_NEAR(_cam->position.y, expected.y, 1e-2f);
+        EXPECT_NEAR(_cam->position.z, expected.z, 1e-2f);
+        EXPECT_EQ(editor.brushRadius, c.radiusAfter);
+        EXPECT_EQ(editor.mode, editMode);
+        bool const moved = c.move != glm::vec3(0) || c.keys.count(GLFW_KEY_W);
+        bool const ringRebuilt = moved || c.keys.count(GLFW_KEY_LEFT) || c.keys.count(GLFW_KEY_RIGHT);
+        EXPECT_FALSE(_cam->moved) << "the camera update lowers the flag";
+        EXPECT_EQ(ringBuffer(), ringRebuilt ? ringAround(c.radiusAfter) : zeros);
+        EXPECT_EQ(editor.view, _cam->GetViewMatrix());
+    }
+}
+
+TEST_F(ModesTest, RightShiftReturnsToTheMapOverTheCamera)
+{
+    enterLookingDown();
+    heldKeys = { GLFW_KEY_RIGHT_SHIFT, GLFW_KEY_D };
+    ProcessModeInput(editor, dt);
+    EXPECT_EQ(editor.mode, mapMode);
+    EXPECT_EQ(editor.mapCamera->getPosition(), glm::vec2(_cam->position.x / 3, _cam->position.z / 3));
+    // The camera moved in that frame too, and the update still ran.
+    EXPECT_FALSE(_cam->moved);
+    EXPECT_EQ(editor.view, _cam->GetViewMatrix());
+}
+
+TEST_F(ModesTest, HeldButtonsRaiseAndLowerUnderTheBrushAndEnterSaves)
+{
+    enterLookingDown();
+    glm::vec3 const at = editor.hitPoint;
+    std::string const bankPath = testsupport::sectorBankPath("data", flatSector);
+    std::string const original = testsupport::readFile(bankPath);
+
+    struct Case {
+        char const* name;
+        std::set<int> buttons;
+        bool hit;
+        float height; // under the brush afterwards
+    };
+    Case const cases[] = {
+        { "left raises", { GLFW_MOUSE_BUTTON_LEFT }, true, ground + 0.5f },
+        { "again", { GLFW_MOUSE_BUTTON_LEFT }, true, ground + 1.0f },
+        { "both: the left wins", { GLFW_MOUSE_BUTTON_LEFT, GLFW_MOUSE_BUTTON_RIGHT }, true, ground + 1.5f },
+        { "right lowers", { GLFW_MOUSE_BUTTON_RIGHT }, true, ground + 1.0f },
+        { "no button", {}, true, ground + 1.0f },
+        { "no hit, no edit", { GLFW_MOUSE_BUTTON_LEFT }, false, ground + 1.0f },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.hit = c.hit;
+        heldButtons = c.buttons;
+        DrawEditMode(editor);
+        EXPECT_EQ(editor.world->HeightAt(at.x, at.z), c.height);
+        EXPECT_EQ(editor.world->HeightAt(at.x + 15, at.z), c.height) << "inside the radius of 16";
+        EXPECT_EQ(editor.world->HeightAt(at.x + 20, at.z), ground) << "outside it";
+    }
+    heldButtons.clear();
+    EXPECT_EQ(testsupport::readFile(bankPath), original) << "nothing is written before Enter";
+
+    heldKeys = { GLFW_KEY_ENTER };
+    ProcessModeInput(editor, dt);
+    EXPECT_TRUE(editor.world->modifiedSectors.empty());
+    std::string const saved = testsupport::readFile(bankPath);
+    ASSERT_EQ(saved.size(), original.size());
+    EXPECT_NE(saved, original);
+}
+
+} // namespace
