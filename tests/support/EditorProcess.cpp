@@ -8,10 +8,42 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "tests/support/TempWorkDir.h"
 
+extern char** environ;
+
 namespace testsupport {
+
+namespace {
+
+// This process's environment with DISPLAY set to `display` (removed when empty),
+// and the editor's leak check turned off: the editor destroys its GL context at
+// shutdown and the GL driver is unloaded before the exit-time leak check, whose
+// reports of the driver's own leaks then name no library that a suppression could
+// match. The in-process tests catch leaks of the editor's code; here the
+// sanitizers still stop on every error.
+std::vector<std::string> editorEnvironment(std::string const& display)
+{
+    std::vector<std::string> environment;
+    std::string asanOptions = "detect_leaks=0";
+    for (char** entry = environ; *entry; ++entry) {
+        std::string const variable = *entry;
+        if (variable.rfind("DISPLAY=", 0) == 0)
+            continue;
+        if (variable.rfind("ASAN_OPTIONS=", 0) == 0)
+            asanOptions = variable.substr(13) + ":" + asanOptions;
+        else
+            environment.push_back(variable);
+    }
+    environment.push_back("ASAN_OPTIONS=" + asanOptions);
+    if (!display.empty())
+        environment.push_back("DISPLAY=" + display);
+    return environment;
+}
+
+} // namespace
 
 EditorProcess::EditorProcess(std::string const& workDir, std::string const& display)
     : pid(-1)
@@ -20,6 +52,11 @@ EditorProcess::EditorProcess(std::string const& workDir, std::string const& disp
     , outPath(workDir + "/editor.stdout")
     , errPath(workDir + "/editor.stderr")
 {
+    std::vector<std::string> const environment = editorEnvironment(display);
+    std::vector<char*> envp;
+    for (std::string const& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
     pid = fork();
     if (pid != 0)
         return;
@@ -32,11 +69,7 @@ EditorProcess::EditorProcess(std::string const& workDir, std::string const& disp
         _exit(126);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    if (display.empty())
-        unsetenv("DISPLAY");
-    else
-        setenv("DISPLAY", display.c_str(), 1);
-    execl(EDITOR_BINARY, EDITOR_BINARY, static_cast<char*>(nullptr));
+    execle(EDITOR_BINARY, EDITOR_BINARY, static_cast<char*>(nullptr), envp.data());
     _exit(127);
 }
 

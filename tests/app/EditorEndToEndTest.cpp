@@ -1,0 +1,531 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/EditorSession.h"
+#include "tests/support/SectorFileWriter.h"
+#include "tests/support/TempWorkDir.h"
+#include "tests/support/TextureEntryWriter.h"
+#include "tests/support/XvfbServer.h"
+
+// The built editor, driven as a level maker drives it: a virtual X server of the
+// test's own, synthetic keys and clicks, and what the window shows and the bank
+// files hold afterwards.
+namespace {
+
+using testsupport::EditorSession;
+using testsupport::Screen;
+using testsupport::SectorGridIndex;
+using Rgb = std::array<unsigned char, 3>;
+
+Rgb const black { 0, 0, 0 };
+Rgb const white { 255, 255, 255 };
+Rgb const ringBlue { 0, 0, 255 };
+// Colours that survive DXT1's 5-6-5 channels (nearly) unchanged, none of them
+// white or the ring's blue.
+Rgb const palette[] = { { 255, 0, 0 }, { 0, 255, 0 }, { 255, 255, 0 }, { 255, 0, 255 }, { 0, 255, 255 },
+    { 255, 128, 0 } };
+int const colourTolerance = 8;
+float const ground = 30.0f;
+
+// X keycodes and xdotool buttons.
+int const keyReturn = 36;
+int const keyRightShift = 62;
+int const keyW = 25;
+int const keyRight = 114;
+int const keyUp = 111;
+int const buttonLeft = 1;
+int const buttonRight = 3;
+
+struct Tile {
+    SectorGridIndex sector;
+    bool hasData;
+    Rgb colour;
+
+    glm::vec2 corner() const { return { apptest::originX(sector) / 3, apptest::originZ(sector) / 3 }; }
+};
+
+// Every tile under the map camera's start view (centre (0, 5888), zoom 1): rows
+// sectorZ 5 to 7 of area (0, 2) and row 0 of area (0, 3), sectorX 0 to 3. Three
+// of them have no data and stay black.
+std::vector<Tile> levelTiles()
+{
+    std::vector<Tile> tiles;
+    int colour = 0;
+    for (SectorGridIndex row : { SectorGridIndex { 0, 2, 0, 5 }, { 0, 2, 0, 6 }, { 0, 2, 0, 7 }, { 0, 3, 0, 0 } })
+        for (int x = 0; x < 4; ++x) {
+            SectorGridIndex s = row;
+            s.sectorX = x;
+            bool const empty = (s.areaZ == 2 && s.sectorZ == 6 && x == 1) || (s.areaZ == 2 && s.sectorZ == 7 && x == 2)
+                || (s.areaZ == 3 && x == 1);
+            tiles.push_back({ s, !empty, empty ? black : palette[colour++ % 6] });
+        }
+    return tiles;
+}
+
+Tile const& tileOf(std::vector<Tile> const& tiles, SectorGridIndex s)
+{
+    for (Tile const& t : tiles)
+        if (std::memcmp(&t.sector, &s, sizeof s) == 0)
+            return t;
+    throw std::logic_error("not a level tile");
+}
+
+SectorGridIndex const clickedSector { 0, 2, 0, 6 }; // map (0, 5632) to (256, 5888)
+
+std::string const bankPathOf(SectorGridIndex s)
+{
+    return testsupport::sectorBankPath("data", s);
+}
+
+// Writes the level: flat ground, one solid terrain colour per sector.
+void writeLevel(std::vector<Tile> const& tiles)
+{
+    for (Tile const& t : tiles) {
+        if (!t.hasData)
+            continue;
+        int const side = 16;
+        std::vector<unsigned char> rgba;
+        for (int i = 0; i < side * side; ++i)
+            rgba.insert(rgba.end(), { t.colour[0], t.colour[1], t.colour[2], 255 });
+        testsupport::writeSectorFile("data", t.sector,
+            { testsupport::heightmapEntry(t.sector, apptest::heightsOf([](int, int) { return ground; })),
+                { testsupport::sectorEntryName(t.sector, "-c.2db"), testsupport::dxt1TextureEntry("t", side, side, rgba) } });
+    }
+}
+
+bool near(Rgb a, Rgb b)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[c] - b[c]) > colourTolerance)
+            return false;
+    return true;
+}
+
+// What the map camera shows.
+struct MapView {
+    glm::vec2 centre { 0.0f, 5888.0f };
+    float zoom = 1.0f;
+
+    glm::vec2 mapPoint(float x, float y) const { return centre + zoom * glm::vec2(x - 800.0f, 400.0f - y); }
+    float screenX(float mapX) const { return 800.0f + (mapX - centre.x) / zoom; }
+    float screenY(float mapY) const { return 400.0f - (mapY - centre.y) / zoom; }
+};
+
+// The colour a map view puts at a pixel; none within `margin` pixels of a tile's
+// edge, where rounding decides.
+std::optional<Rgb> expectedMapPixel(std::vector<Tile> const& tiles, MapView const& view, int x, int y, float margin)
+{
+    glm::vec2 const m = view.mapPoint(x + 0.5f, y + 0.5f);
+    float const slack = margin * view.zoom;
+    std::optional<Rgb> colour = black;
+    for (Tile const& t : tiles) {
+        glm::vec2 const lo = t.corner();
+        glm::vec2 const hi = lo + glm::vec2(256.0f);
+        bool const inside = m.x > lo.x && m.x < hi.x && m.y > lo.y && m.y < hi.y;
+        bool const nearEdge = m.x > lo.x - slack && m.x < hi.x + slack && m.y > lo.y - slack && m.y < hi.y + slack
+            && !(m.x > lo.x + slack && m.x < hi.x - slack && m.y > lo.y + slack && m.y < hi.y - slack);
+        if (nearEdge && t.hasData)
+            return std::nullopt;
+        if (inside)
+            colour = t.colour;
+    }
+    return colour;
+}
+
+bool inOverlay(int x, int y)
+{
+    return x < 700 && y < 100;
+}
+
+// Pixels, on a grid every 8 pixels outside the overlay, where the screen differs
+// from what the map view should show.
+int mapMismatches(Screen const& screen, std::vector<Tile> const& tiles, MapView const& view, float margin = 3.0f)
+{
+    int mismatches = 0;
+    for (int y = 4; y < screen.height; y += 8)
+        for (int x = 4; x < screen.width; x += 8) {
+            if (inOverlay(x, y))
+                continue;
+            std::optional<Rgb> const expected = expectedMapPixel(tiles, view, x, y, margin);
+            mismatches += expected && !near(screen.at(x, y), *expected);
+        }
+    return mismatches;
+}
+
+// The edges of the clicked sector's tile, found by walking out from a pixel inside
+// it, give the view: its west edge is map x 0, its north edge map y 5888.
+std::optional<MapView> measureView(Screen const& screen, Rgb colour, int insideX, int insideY)
+{
+    if (insideX < 0 || insideY < 0 || insideX >= screen.width || insideY >= screen.height
+        || !near(screen.at(insideX, insideY), colour))
+        return std::nullopt;
+    int left = insideX, right = insideX, top = insideY;
+    while (left > 0 && near(screen.at(left - 1, insideY), colour))
+        --left;
+    while (right + 1 < screen.width && near(screen.at(right + 1, insideY), colour))
+        ++right;
+    while (top > 0 && near(screen.at(insideX, top - 1), colour))
+        --top;
+    if (left == 0 || right + 1 == screen.width || top == 0)
+        return std::nullopt;
+    MapView view;
+    view.zoom = 256.0f / static_cast<float>(right + 1 - left);
+    view.centre.x = 0.0f - (left - 800.0f) * view.zoom;
+    view.centre.y = 5888.0f + (top - 400.0f) * view.zoom;
+    return view;
+}
+
+void pause(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+class EditorEndToEndTest : public ::testing::Test {
+protected:
+    EditorEndToEndTest()
+        : tiles(levelTiles())
+    {
+        workDir.copyShaders();
+        workDir.writeFile("settings.ini", "[paths]\npath to quenzo = data\n");
+        writeLevel(tiles);
+    }
+
+    // Starts the editor and waits until every start tile has streamed in.
+    void startEditor()
+    {
+        ASSERT_TRUE(xvfb.running());
+        session = std::make_unique<EditorSession>(workDir.path(), xvfb.display());
+        ASSERT_TRUE(session->ready()) << session->process.standardError();
+        Screen last;
+        ASSERT_TRUE(session->waitFor([&](Screen const& s) { return mapMismatches(s, tiles, MapView()) == 0; }, 60,
+            &last))
+            << saveForLooking(last, "map-start") << " mismatches " << mapMismatches(last, tiles, MapView());
+    }
+
+    // Writes the capture next to the test's other files for a person to look at.
+    std::string saveForLooking(Screen const& screen, std::string const& name) const
+    {
+        std::string const path = ::testing::TempDir() + "/editor-e2e-" + name + ".png";
+        return screen.save(path) ? "see " + path : "";
+    }
+
+    void closeEditor()
+    {
+        int status = -1;
+        ASSERT_TRUE(session->close(30, status)) << "no shutdown after the close request";
+        EXPECT_EQ(status, 0) << session->process.standardError();
+        EXPECT_EQ(session->process.standardError(), "");
+    }
+
+    // Captures until the map shows a steady view and answers it.
+    std::optional<MapView> steadyView(Tile const& tile, glm::vec2 insidePixel)
+    {
+        std::optional<MapView> previous;
+        std::optional<MapView> settled;
+        Screen last;
+        session->waitFor(
+            [&](Screen const& s) {
+                std::optional<MapView> const view = measureView(s, tile.colour, int(insidePixel.x), int(insidePixel.y));
+                bool const steady = view && previous && view->centre == previous->centre && view->zoom == previous->zoom
+                    && mapMismatches(s, tiles, *view, 4.0f) == 0;
+                previous = view;
+                if (steady)
+                    settled = view;
+                return steady;
+            },
+            20, &last);
+        if (!settled)
+            ADD_FAILURE() << saveForLooking(last, "no-steady-view");
+        return settled;
+    }
+
+    std::vector<Tile> const tiles;
+    testsupport::TempWorkDir workDir;
+    testsupport::XvfbServer xvfb;
+    std::unique_ptr<EditorSession> session;
+};
+
+TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnderTheOverlay)
+{
+    startEditor();
+    Screen const screen = session->capture();
+    // Tighter than the wait: every pixel one away from a tile's edge.
+    EXPECT_EQ(mapMismatches(screen, tiles, MapView(), 1.5f), 0) << saveForLooking(screen, "map");
+
+    // White overlay text in the first two rows at the top left ("Position: 0 5888",
+    // "Zoom: 1"); the third names the sector under the cursor, and there is none here.
+    session->input.mouseMove(400, 600);
+    Screen withoutSector;
+    ASSERT_TRUE(session->waitFor([](Screen const& s) { return s.count(0, 64, 700, 96, white) == 0; }, 10,
+        &withoutSector));
+    EXPECT_GT(withoutSector.count(0, 0, 300, 26, white), 50);
+    EXPECT_GT(withoutSector.count(0, 32, 300, 58, white), 20);
+    EXPECT_EQ(withoutSector.count(0, 100, 1600, 800, white), 0) << "text only at the top";
+
+    // Over a tile the third row names its sector bank file.
+    session->input.mouseMove(928, 528);
+    Screen withSector;
+    EXPECT_TRUE(session->waitFor([](Screen const& s) { return s.count(300, 64, 700, 90, white) > 20; }, 10,
+        &withSector))
+        << saveForLooking(withSector, "map-sector-line");
+    closeEditor();
+}
+
+TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
+{
+    startEditor();
+    session->input.mouseMove(400, 600); // off the tiles, so the third overlay line stays away
+    Tile const& tile = tileOf(tiles, clickedSector);
+
+    ASSERT_TRUE(session->input.holdKey(keyRight, 0.3));
+    std::optional<MapView> const panned = steadyView(tile, { 928 - 40, 528 });
+    ASSERT_TRUE(panned);
+    EXPECT_GT(panned->centre.x, 2.0f);
+    EXPECT_LT(panned->centre.x, 600.0f);
+    EXPECT_NEAR(panned->centre.y, 5888.0f, 1.0f);
+    EXPECT_NEAR(panned->zoom, 1.0f, 0.01f);
+
+    ASSERT_TRUE(session->input.holdKey(keyUp, 0.3));
+    MapView const from = *panned;
+    std::optional<MapView> const raised = steadyView(tile, { from.screenX(128), from.screenY(5760) + 40 });
+    ASSERT_TRUE(raised);
+    EXPECT_NEAR(raised->centre.x, from.centre.x, 1.0f);
+    EXPECT_GT(raised->centre.y, from.centre.y + 2.0f);
+    EXPECT_NEAR(raised->zoom, 1.0f, 0.01f);
+
+    // W zooms in about the view's centre: the tile grows, the centre stays.
+    ASSERT_TRUE(session->input.holdKey(keyW, 0.3));
+    std::optional<MapView> const zoomed = steadyView(tile, { raised->screenX(128), raised->screenY(5760) });
+    ASSERT_TRUE(zoomed);
+    EXPECT_LT(zoomed->zoom, 0.98f);
+    EXPECT_GE(zoomed->zoom, 0.05f);
+    EXPECT_NEAR(zoomed->centre.x, raised->centre.x, 2.0f);
+    EXPECT_NEAR(zoomed->centre.y, raised->centre.y, 2.0f);
+    closeEditor();
+}
+
+struct FileState {
+    std::string bytes;
+    timespec modified {};
+};
+
+FileState fileState(std::string const& path)
+{
+    FileState state;
+    state.bytes = testsupport::readFile(path);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0)
+        state.modified = info.st_mtim;
+    return state;
+}
+
+bool sameTime(timespec a, timespec b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::vector<FileState> bankFiles(std::vector<Tile> const& tiles)
+{
+    std::vector<FileState> files;
+    for (Tile const& t : tiles)
+        if (t.hasData)
+            files.push_back(fileState(bankPathOf(t.sector)));
+    return files;
+}
+
+// The height-map block's place in a sector bank file written by the fixture: the
+// ".3dg" entry is the bank's first entry and holds the block after its filler.
+size_t heightBlockStart(std::string const& bytes)
+{
+    std::string const filler = testsupport::heightmapEntry(clickedSector, {}).data;
+    size_t const at = bytes.find(filler);
+    return at == std::string::npos ? at : at + filler.size();
+}
+
+float sampleAt(std::string const& bytes, size_t blockStart, int index)
+{
+    float value = 0;
+    std::memcpy(&value, bytes.data() + blockStart + 4 * static_cast<size_t>(index), 4);
+    return value;
+}
+
+// How a save changed one sector bank file: the samples that changed, all by the
+// same number of half steps, in a disk of the brush's radius.
+struct BrushMark {
+    int changed = 0;
+    float step = 0;     // the one change of every changed sample
+    bool uniform = true;
+    glm::vec2 centre;   // of the changed samples, in sample units
+    float farthest = 0; // of a changed sample from the centre, in world units
+    float nearestUnchanged = 1e9f;
+    bool onlyHeightsDiffer = true;
+};
+
+BrushMark compareBlocks(std::string const& before, std::string const& after)
+{
+    BrushMark mark;
+    size_t const start = heightBlockStart(before);
+    size_t const end = start + testsupport::heightmapBlockSize;
+    if (start == std::string::npos || before.size() != after.size()) {
+        mark.onlyHeightsDiffer = false;
+        return mark;
+    }
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i] && (i < start || i >= end))
+            mark.onlyHeightsDiffer = false;
+    std::vector<glm::vec2> changed;
+    std::vector<glm::vec2> unchanged;
+    for (int i = 0; i < testsupport::heightmapSamples; ++i) {
+        float const d = sampleAt(after, start, i) - sampleAt(before, start, i);
+        glm::vec2 const at(i % 257, i / 257);
+        if (d == 0) {
+            unchanged.push_back(at);
+            continue;
+        }
+        if (mark.changed == 0)
+            mark.step = d;
+        mark.uniform = mark.uniform && d == mark.step;
+        ++mark.changed;
+        changed.push_back(at);
+    }
+    if (changed.empty())
+        return mark;
+    glm::vec2 sum(0);
+    for (glm::vec2 p : changed)
+        sum += p;
+    mark.centre = sum / float(changed.size());
+    for (glm::vec2 p : changed)
+        mark.farthest = std::max(mark.farthest, 3.0f * glm::distance(p, mark.centre));
+    for (glm::vec2 p : unchanged)
+        mark.nearestUnchanged = std::min(mark.nearestUnchanged, 3.0f * glm::distance(p, mark.centre));
+    return mark;
+}
+
+// Waits until the file's bytes differ from `before`.
+bool waitForChange(std::string const& path, std::string const& before, double seconds)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (testsupport::readFile(path) != before)
+            return true;
+        pause(0.05);
+    }
+    return false;
+}
+
+TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightShiftReturns)
+{
+    startEditor();
+    Tile const& tile = tileOf(tiles, clickedSector);
+    std::vector<FileState> const original = bankFiles(tiles);
+    MapView const start;
+    glm::vec2 const clickPixel(928, 528); // map (128, 5760): the middle of the clicked tile
+
+    // A click on the tile enters the edit mode: the map picture goes.
+    session->input.mouseMove(int(clickPixel.x), int(clickPixel.y));
+    ASSERT_TRUE(session->input.mouseDown(buttonLeft));
+    Screen last;
+    bool const entered = session->waitFor(
+        [&](Screen const& s) { return mapMismatches(s, tiles, start) > 100; }, 20, &last);
+    session->input.mouseUp(buttonLeft);
+    ASSERT_TRUE(entered) << saveForLooking(last, "no-edit-mode");
+
+    // With the cursor captured, pulling the mouse down tips the camera to look
+    // straight down: the tile's terrain fills the view around the blue brush ring.
+    for (int i = 0; i < 4; ++i) {
+        session->input.mouseMoveRelative(0, 600);
+        pause(0.15);
+    }
+    ASSERT_TRUE(session->waitFor(
+        [&](Screen const& s) {
+            return s.count(200, 150, 1400, 750, tile.colour, colourTolerance) > 1200 * 600 * 9 / 10
+                && s.count(0, 100, 1600, 800, ringBlue) > 50;
+        },
+        30, &last))
+        << saveForLooking(last, "no-ring");
+
+    // Anything the click itself may have edited is saved now, before the stroke.
+    session->input.holdKey(keyReturn, 0.3);
+    pause(0.3);
+    std::vector<FileState> const beforeStroke = bankFiles(tiles);
+    std::string const clickedPath = bankPathOf(clickedSector);
+    std::string const beforeRaise = testsupport::readFile(clickedPath);
+
+    // Held left button: the terrain rises by 0.5 a frame under the brush; Enter saves it.
+    session->input.mouseDown(buttonLeft);
+    pause(0.5);
+    session->input.mouseUp(buttonLeft);
+    EXPECT_EQ(testsupport::readFile(clickedPath), beforeRaise) << "nothing is written before Enter";
+    session->input.holdKey(keyReturn, 0.3);
+    ASSERT_TRUE(waitForChange(clickedPath, beforeRaise, 20)) << "Enter saved nothing";
+    std::string const afterRaise = testsupport::readFile(clickedPath);
+
+    BrushMark const raise = compareBlocks(beforeRaise, afterRaise);
+    EXPECT_TRUE(raise.onlyHeightsDiffer);
+    EXPECT_TRUE(raise.uniform) << "a flat brush changes every sample under it alike";
+    EXPECT_GE(raise.step, 0.5f);
+    EXPECT_EQ(std::fmod(raise.step, 0.5f), 0.0f) << raise.step;
+    // The default radius of 16: a disk of samples 3 apart.
+    EXPECT_LE(raise.farthest, 16.0f + 3.0f);
+    EXPECT_GE(raise.nearestUnchanged, 16.0f - 3.0f);
+    EXPECT_GT(raise.changed, 60);
+    std::vector<FileState> const afterRaiseFiles = bankFiles(tiles);
+    int changedFiles = 0;
+    for (size_t i = 0; i < afterRaiseFiles.size(); ++i)
+        changedFiles += afterRaiseFiles[i].bytes != beforeStroke[i].bytes;
+    EXPECT_EQ(changedFiles, 1) << "the brush lies inside one sector";
+
+    // The right button lowers the same disk.
+    session->input.mouseDown(buttonRight);
+    pause(0.3);
+    session->input.mouseUp(buttonRight);
+    session->input.holdKey(keyReturn, 0.3);
+    ASSERT_TRUE(waitForChange(clickedPath, afterRaise, 20)) << "Enter saved nothing";
+    FileState const afterLower = fileState(clickedPath);
+    BrushMark const lower = compareBlocks(afterRaise, afterLower.bytes);
+    EXPECT_TRUE(lower.onlyHeightsDiffer);
+    EXPECT_TRUE(lower.uniform);
+    EXPECT_LE(lower.step, -0.5f);
+    EXPECT_EQ(std::fmod(lower.step, 0.5f), 0.0f) << lower.step;
+    EXPECT_EQ(lower.changed, raise.changed);
+    EXPECT_EQ(lower.centre, raise.centre);
+
+    // Enter again with nothing edited writes nothing.
+    session->input.holdKey(keyReturn, 0.3);
+    pause(0.5);
+    FileState const afterSecondEnter = fileState(clickedPath);
+    EXPECT_EQ(afterSecondEnter.bytes, afterLower.bytes);
+    EXPECT_TRUE(sameTime(afterSecondEnter.modified, afterLower.modified));
+
+    // Right Shift returns to the map, centred over the 3D camera: where the click was.
+    session->input.holdKey(keyRightShift, 0.3);
+    MapView over;
+    over.centre = start.mapPoint(clickPixel.x, clickPixel.y);
+    EXPECT_TRUE(session->waitFor([&](Screen const& s) { return mapMismatches(s, tiles, over, 4.0f) == 0; }, 20, &last))
+        << saveForLooking(last, "no-return");
+
+    // Only the clicked sector's file changed at all, and only inside its height block.
+    std::vector<FileState> const finalFiles = bankFiles(tiles);
+    for (size_t i = 0; i < finalFiles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(compareBlocks(original[i].bytes, finalFiles[i].bytes).onlyHeightsDiffer);
+    }
+    closeEditor();
+}
+
+} // namespace
