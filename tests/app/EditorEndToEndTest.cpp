@@ -28,7 +28,7 @@
 namespace {
 
 using testsupport::EditorSession;
-using testsupport::Screen;
+using testsupport::Capture;
 using testsupport::SectorGridIndex;
 using Rgb = std::array<unsigned char, 3>;
 
@@ -154,7 +154,7 @@ bool inOverlay(int x, int y)
 
 // Pixels, on a grid every 8 pixels outside the overlay, where the screen differs
 // from what the map view should show.
-int mapMismatches(Screen const& screen, std::vector<Tile> const& tiles, MapView const& view, float margin = 3.0f)
+int mapMismatches(Capture const& screen, std::vector<Tile> const& tiles, MapView const& view, float margin = 3.0f)
 {
     int mismatches = 0;
     for (int y = 4; y < screen.height; y += 8)
@@ -169,7 +169,7 @@ int mapMismatches(Screen const& screen, std::vector<Tile> const& tiles, MapView 
 
 // The edges of the clicked sector's tile, found by walking out from a pixel inside
 // it, give the view: its west edge is map x 0, its north edge map y 5888.
-std::optional<MapView> measureView(Screen const& screen, Rgb colour, int insideX, int insideY)
+std::optional<MapView> measureView(Capture const& screen, Rgb colour, int insideX, int insideY)
 {
     if (insideX < 0 || insideY < 0 || insideX >= screen.width || insideY >= screen.height
         || !near(screen.at(insideX, insideY), colour))
@@ -211,14 +211,14 @@ protected:
         ASSERT_TRUE(xvfb.running());
         session = std::make_unique<EditorSession>(workDir.path(), xvfb.display());
         ASSERT_TRUE(session->ready()) << session->process.standardError();
-        Screen last;
-        ASSERT_TRUE(session->waitFor([&](Screen const& s) { return mapMismatches(s, tiles, MapView()) == 0; }, 60,
+        Capture last;
+        ASSERT_TRUE(session->waitFor([&](Capture const& s) { return mapMismatches(s, tiles, MapView()) == 0; }, 60,
             &last))
             << saveForLooking(last, "map-start") << " mismatches " << mapMismatches(last, tiles, MapView());
     }
 
     // Writes the capture next to the test's other files for a person to look at.
-    std::string saveForLooking(Screen const& screen, std::string const& name) const
+    std::string saveForLooking(Capture const& screen, std::string const& name) const
     {
         std::string const path = ::testing::TempDir() + "/editor-e2e-" + name + ".png";
         return screen.save(path) ? "see " + path : "";
@@ -237,9 +237,9 @@ protected:
     {
         std::optional<MapView> previous;
         std::optional<MapView> settled;
-        Screen last;
+        Capture last;
         session->waitFor(
-            [&](Screen const& s) {
+            [&](Capture const& s) {
                 std::optional<MapView> const view = measureView(s, tile.colour, int(insidePixel.x), int(insidePixel.y));
                 bool const steady = view && previous && view->centre == previous->centre && view->zoom == previous->zoom
                     && mapMismatches(s, tiles, *view, 4.0f) == 0;
@@ -263,15 +263,15 @@ protected:
 TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnderTheOverlay)
 {
     startEditor();
-    Screen const screen = session->capture();
+    Capture const screen = session->capture();
     // Tighter than the wait: every pixel one away from a tile's edge.
     EXPECT_EQ(mapMismatches(screen, tiles, MapView(), 1.5f), 0) << saveForLooking(screen, "map");
 
     // White overlay text in the first two rows at the top left ("Position: 0 5888",
     // "Zoom: 1"); the third names the sector under the cursor, and there is none here.
     session->input.mouseMove(400, 600);
-    Screen withoutSector;
-    ASSERT_TRUE(session->waitFor([](Screen const& s) { return s.count(0, 64, 700, 96, white) == 0; }, 10,
+    Capture withoutSector;
+    ASSERT_TRUE(session->waitFor([](Capture const& s) { return s.count(0, 64, 700, 96, white) == 0; }, 10,
         &withoutSector));
     EXPECT_GT(withoutSector.count(0, 0, 300, 26, white), 50);
     EXPECT_GT(withoutSector.count(0, 32, 300, 58, white), 20);
@@ -279,8 +279,8 @@ TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnde
 
     // Over a tile the third row names its sector bank file.
     session->input.mouseMove(928, 528);
-    Screen withSector;
-    EXPECT_TRUE(session->waitFor([](Screen const& s) { return s.count(300, 64, 700, 90, white) > 20; }, 10,
+    Capture withSector;
+    EXPECT_TRUE(session->waitFor([](Capture const& s) { return s.count(300, 64, 700, 90, white) > 20; }, 10,
         &withSector))
         << saveForLooking(withSector, "map-sector-line");
     closeEditor();
@@ -439,9 +439,9 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
     // A click on the tile enters the edit mode: the map picture goes.
     session->input.mouseMove(int(clickPixel.x), int(clickPixel.y));
     ASSERT_TRUE(session->input.mouseDown(buttonLeft));
-    Screen last;
+    Capture last;
     bool const entered = session->waitFor(
-        [&](Screen const& s) { return mapMismatches(s, tiles, start) > 100; }, 20, &last);
+        [&](Capture const& s) { return mapMismatches(s, tiles, start) > 100; }, 20, &last);
     session->input.mouseUp(buttonLeft);
     ASSERT_TRUE(entered) << saveForLooking(last, "no-edit-mode");
 
@@ -452,7 +452,7 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
         pause(0.15);
     }
     ASSERT_TRUE(session->waitFor(
-        [&](Screen const& s) {
+        [&](Capture const& s) {
             return s.count(200, 150, 1400, 750, tile.colour, colourTolerance) > 1200 * 600 * 9 / 10
                 && s.count(0, 100, 1600, 800, ringBlue) > 50;
         },
@@ -516,7 +516,7 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
     session->input.holdKey(keyRightShift, 0.3);
     MapView over;
     over.centre = start.mapPoint(clickPixel.x, clickPixel.y);
-    EXPECT_TRUE(session->waitFor([&](Screen const& s) { return mapMismatches(s, tiles, over, 4.0f) == 0; }, 20, &last))
+    EXPECT_TRUE(session->waitFor([&](Capture const& s) { return mapMismatches(s, tiles, over, 4.0f) == 0; }, 20, &last))
         << saveForLooking(last, "no-return");
 
     // Only the clicked sector's file changed at all, and only inside its height block.

@@ -12,13 +12,13 @@ char const* const editorTitle = "OpenGL Project";
 
 } // namespace
 
-std::array<unsigned char, 3> Screen::at(int x, int y) const
+std::array<unsigned char, 3> Capture::at(int x, int y) const
 {
     size_t const i = (static_cast<size_t>(y) * width + x) * 3;
     return { rgb[i], rgb[i + 1], rgb[i + 2] };
 }
 
-int Screen::count(int x0, int y0, int x1, int y1, std::array<unsigned char, 3> colour, int tolerance) const
+int Capture::count(int x0, int y0, int x1, int y1, std::array<unsigned char, 3> colour, int tolerance) const
 {
     int matches = 0;
     for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
@@ -32,7 +32,7 @@ int Screen::count(int x0, int y0, int x1, int y1, std::array<unsigned char, 3> c
     return matches;
 }
 
-bool Screen::save(std::string const& pngPath) const
+bool Capture::save(std::string const& pngPath) const
 {
     return !empty() && writePng(pngPath, rgb, width, height);
 }
@@ -46,18 +46,18 @@ EditorSession::EditorSession(std::string const& workDir, std::string const& disp
 {
 }
 
-Screen EditorSession::capture() const
+Capture EditorSession::capture() const
 {
-    Screen screen;
+    Capture screen;
     screen.rgb = x11.capture(window, screen.width, screen.height);
     return screen;
 }
 
-bool EditorSession::waitFor(std::function<bool(Screen const&)> const& done, double seconds, Screen* last) const
+bool EditorSession::waitFor(std::function<bool(Capture const&)> const& done, double seconds, Capture* last) const
 {
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        Screen screen = capture();
+        Capture screen = capture();
         bool const met = !screen.empty() && done(screen);
         if (last)
             *last = std::move(screen);

@@ -12,7 +12,7 @@
 namespace testsupport {
 
 // One capture of the editor's window: RGB, rows from the top.
-struct Screen {
+struct Capture {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgb;
@@ -33,10 +33,10 @@ public:
 
     // The window appeared and took the focus.
     bool ready() const { return window != 0 && focused; }
-    Screen capture() const;
+    Capture capture() const;
     // Captures until `done` holds for a capture or `seconds` pass; `last` gets the
     // last capture taken.
-    bool waitFor(std::function<bool(Screen const&)> const& done, double seconds, Screen* last = nullptr) const;
+    bool waitFor(std::function<bool(Capture const&)> const& done, double seconds, Capture* last = nullptr) const;
     // Asks the window to close, as its close button does, and waits for the exit.
     bool close(double seconds, int& status);
 
