@@ -9,6 +9,8 @@
 
 // Decoding a 1024 x 1024 DXT image with the editor's block decoders and with
 // libsquish, alternately in each iteration; "squish/ours" above 1 means ours is faster.
+// Debian's libsquish decodes with OpenMP threads while the editor decodes on one: set
+// OMP_NUM_THREADS=1 to compare per core, leave it unset to compare wall time.
 namespace {
 
 int const side = 1024;
