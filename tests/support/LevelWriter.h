@@ -74,7 +74,7 @@ std::string sectorBankBytes(LevelSector const& sector, int textureSize, unsigned
 std::string commonBankBytes();
 
 // Writes the level; false, with a message in `error`, when a folder or file cannot
-// be written or the spec is invalid (an area outside the table, a bad texture size).
+// be written or the request is invalid (an area outside the table, a bad texture size).
 bool writeLevel(LevelSpec const& spec, std::string& error);
 
 } // namespace testsupport
