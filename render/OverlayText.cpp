@@ -37,6 +37,17 @@ bool isGlyphCharacter(char c)
     return false;
 }
 
+// Counts the characters of a string that pass `test`; a null string has none.
+int32_t countCharacters(char const* str, bool (*test)(char))
+{
+    int32_t count = 0;
+    for (char const* p = str; p && *p; ++p) {
+        if (test(*p))
+            ++count;
+    }
+    return count;
+}
+
 // How far a character moves the pen along its line; line breaks are the caller's.
 float penAdvance(char c)
 {
@@ -368,12 +379,7 @@ bool gltIsCharacterSupported(char c)
 
 int32_t gltCountSupportedCharacters(char const* str)
 {
-    int32_t count = 0;
-    for (char const* p = str; p && *p; ++p) {
-        if (gltIsCharacterSupported(*p))
-            ++count;
-    }
-    return count;
+    return countCharacters(str, gltIsCharacterSupported);
 }
 
 bool gltIsCharacterDrawable(char c)
@@ -386,22 +392,12 @@ bool gltIsCharacterDrawable(char c)
 
 int32_t gltCountDrawableCharacters(char const* str)
 {
-    int32_t count = 0;
-    for (char const* p = str; p && *p; ++p) {
-        if (gltIsCharacterDrawable(*p))
-            ++count;
-    }
-    return count;
+    return countCharacters(str, gltIsCharacterDrawable);
 }
 
 int32_t gltCountNewLines(char const* str)
 {
-    int32_t count = 0;
-    for (char const* p = str; p && *p; ++p) {
-        if (*p == lineFeed)
-            ++count;
-    }
-    return count;
+    return countCharacters(str, [](char c) { return c == lineFeed; });
 }
 
 void _gltGetViewportSize(int32_t* width, int32_t* height)
