@@ -53,17 +53,19 @@ void subChunkHeader(std::string& out, std::string const& tag, uint32_t size)
     appendU32(out, size);
 }
 
-// A chunk at the write position holding only the entry directory; returns the
-// position of the first record, whose offsets the caller fills in later.
-uint32_t directoryChunk(std::string& out, std::vector<std::string> const& names,
+// A chunk at the write position holding only the entry directory, one record per
+// item under the item's name; returns the position of the first record, whose
+// offsets the caller fills in later.
+template <typename Named>
+uint32_t directoryChunk(std::string& out, std::vector<Named> const& items,
     std::optional<uint32_t> directorySize)
 {
-    uint32_t const directoryExtent = headerSize + directoryRecordSize * uint32_t(names.size());
+    uint32_t const directoryExtent = headerSize + directoryRecordSize * uint32_t(items.size());
     chunkHeader(out, headerSize + directoryExtent);
     subChunkHeader(out, "", directorySize.value_or(directoryExtent));
     uint32_t const firstRecord = uint32_t(out.size());
-    for (std::string const& name : names) {
-        appendName(out, name);
+    for (Named const& item : items) {
+        appendName(out, item.name);
         appendU32(out, 0);
         appendU32(out, 0);
     }
@@ -99,10 +101,7 @@ std::string writeMaterialEntry(MaterialEntrySpec const& spec)
 {
     std::string out;
     appendFill(out, headerSize, 0);
-    std::vector<std::string> names;
-    for (MaterialSpec const& material : spec.materials)
-        names.push_back(material.name);
-    uint32_t const firstRecord = directoryChunk(out, names, spec.directorySize);
+    uint32_t const firstRecord = directoryChunk(out, spec.materials, spec.directorySize);
 
     std::vector<size_t> fileOrder;
     for (size_t i = 0; i < spec.materials.size(); ++i)
@@ -251,10 +250,7 @@ std::string writeGeometryEntry(GeometryEntrySpec const& spec)
 {
     std::string out;
     appendFill(out, headerSize, 0);
-    std::vector<std::string> names;
-    for (ObjectSpec const& object : spec.objects)
-        names.push_back(object.name);
-    uint32_t const firstRecord = directoryChunk(out, names, spec.directorySize);
+    uint32_t const firstRecord = directoryChunk(out, spec.objects, spec.directorySize);
 
     std::vector<PrimPlacement> prims;
     for (size_t i = 0; i < spec.objects.size(); ++i) {
@@ -312,10 +308,7 @@ std::string writeInstanceEntry(InstanceEntrySpec const& spec)
     appendFill(out, headerSize, 0);
     skippedChunk(out, spec.firstChunkLength);
     skippedChunk(out, spec.secondChunkLength);
-    std::vector<std::string> names;
-    for (InstanceSpec const& instance : spec.instances)
-        names.push_back(instance.name);
-    uint32_t const firstRecord = directoryChunk(out, names, spec.directorySize);
+    uint32_t const firstRecord = directoryChunk(out, spec.instances, spec.directorySize);
 
     std::vector<uint32_t> recordAt;
     for (size_t i = 0; i < spec.instances.size(); ++i) {
