@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "render/texturedModel.h"
-#include "tests/support/BankWriter.h"
 #include "tests/support/SceneEntryWriter.h"
 
 using namespace testsupport;
@@ -43,12 +42,6 @@ std::vector<PrimShape> shapesOf(Object const& object)
         shapes.push_back(shape);
     }
     return shapes;
-}
-
-std::string patched(std::string entry, uint32_t at, uint32_t value)
-{
-    putU32(entry, at, value);
-    return entry;
 }
 
 } // namespace

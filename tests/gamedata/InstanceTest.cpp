@@ -238,10 +238,6 @@ TEST(InstanceEntryTest, CorruptEntriesEndTheReadAtTheirFault)
         spec.secondChunkLength = secondLength;
         return writeInstanceEntry(spec);
     };
-    auto patched = [](std::string entry, uint32_t at, uint32_t value) {
-        putU32(entry, at, value);
-        return entry;
-    };
     std::string const entry = entryWith({ "bark", "leaf", "moss" });
 
     struct Case {

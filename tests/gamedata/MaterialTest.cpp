@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/BankWriter.h"
 #include "tests/support/SceneEntryWriter.h"
 
 using namespace testsupport;
@@ -25,12 +24,6 @@ std::string entryOf(std::vector<MaterialSpec> const& materials)
     MaterialEntrySpec spec;
     spec.materials = materials;
     return writeMaterialEntry(spec);
-}
-
-std::string patched(std::string entry, uint32_t at, uint32_t value)
-{
-    putU32(entry, at, value);
-    return entry;
 }
 
 // The accepted slots of a material as (kind, texture) pairs, from its parallel lists.

@@ -329,6 +329,14 @@ std::string writeInstanceEntry(InstanceEntrySpec const& spec)
     return out;
 }
 
+// ---- Corrupting
+
+std::string patched(std::string entry, uint32_t at, uint32_t value)
+{
+    putU32(entry, at, value);
+    return entry;
+}
+
 // ---- Names
 
 std::string storedName(std::string const& text)

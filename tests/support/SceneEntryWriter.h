@@ -13,7 +13,7 @@
 // are distances from its first byte, so it can be placed at any entry offset.
 // The optional fields override what a well-formed entry would store, so tests
 // can build corrupt entries; truncating the string cuts an entry short, and
-// putU32 (BankWriter.h) overwrites a field.
+// patched (or putU32 from BankWriter.h) overwrites a field.
 namespace testsupport {
 
 // Material entries.
@@ -98,6 +98,9 @@ struct InstanceEntrySpec {
 // Material lists come last, the last instance's list at the very end, so that a
 // reader looking for more records than were written runs into the end of the file.
 std::string writeInstanceEntry(InstanceEntrySpec const& spec);
+
+// A copy of the entry with the four bytes at `at` set to `value`.
+std::string patched(std::string entry, uint32_t at, uint32_t value);
 
 // The 8 bytes stored for a name, and the 8 bytes of a name buffer, as strings.
 std::string storedName(std::string const& text);
