@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -45,6 +46,21 @@ bool allCornersBehind(glm::vec4 const& plane, glm::vec3 const& min, glm::vec3 co
             return false;
     }
     return true;
+}
+
+struct BoxCase {
+    char const* name;
+    glm::vec3 min;
+    glm::vec3 max;
+    bool visible;
+};
+
+void expectVisibility(Frustum const& f, std::vector<BoxCase> const& cases)
+{
+    for (BoxCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.IsBoxVisible(c.min, c.max), c.visible);
+    }
 }
 
 TEST(FrustumTest, CornerPointsOfRightAngleFrustum)
@@ -124,38 +140,21 @@ TEST(FrustumTest, BoxesAgainstRightAngleFrustum)
 
 TEST(FrustumTest, PlaneTestAlone)
 {
-    struct Case {
-        char const* name;
-        glm::vec3 min;
-        glm::vec3 max;
-        bool visible;
-    };
     // The cube -1..1 as planes; corner points too far out to reject anything.
-    Case const cases[] = {
+    expectVisibility(handMade(true, 100.0f), {
         { "beyond x = 1", { 2, -0.5f, -0.5f }, { 3, 0.5f, 0.5f }, false },
         { "touching x = 1, value 0 is not behind", { 1, -0.5f, -0.5f }, { 3, 0.5f, 0.5f }, true },
         { "below y = -1", { -0.5f, -3, -0.5f }, { 0.5f, -1.5f, 0.5f }, false },
         { "point on a plane", { 0, 0, -1 }, { 0, 0, -1 }, true },
         { "point beyond a plane", { 0, 0, -1.5f }, { 0, 0, -1.5f }, false },
         { "NaN value is not behind", { 2, nan, -0.5f }, { 3, nan, 0.5f }, true },
-    };
-    Frustum const f = handMade(true, 100.0f);
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(f.IsBoxVisible(c.min, c.max), c.visible);
-    }
+    });
 }
 
 TEST(FrustumTest, CornerTestAlone)
 {
-    struct Case {
-        char const* name;
-        glm::vec3 min;
-        glm::vec3 max;
-        bool visible;
-    };
     // Planes that never reject; corner points at the corners of the cube -1..1.
-    Case const cases[] = {
+    expectVisibility(handMade(false, 1.0f), {
         { "all points left of the box", { 2, -5, -5 }, { 3, 5, 5 }, false },
         { "all points right of the box", { -3, -5, -5 }, { -2, 5, 5 }, false },
         { "all points above the box", { -5, -3, -5 }, { 5, -2, 5 }, false },
@@ -165,12 +164,7 @@ TEST(FrustumTest, CornerTestAlone)
         { "points on the face min.x are not beyond it", { 1, -5, -5 }, { 3, 5, 5 }, true },
         { "points on the face max.z are not beyond it", { -5, -5, -3 }, { 5, 5, -1 }, true },
         { "box through the points", { -0.5f, -0.5f, -0.5f }, { 0.5f, 0.5f, 0.5f }, true },
-    };
-    Frustum const f = handMade(false, 1.0f);
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(f.IsBoxVisible(c.min, c.max), c.visible);
-    }
+    });
 }
 
 // The editor's projection with the 3D camera at its start place: the far corners
