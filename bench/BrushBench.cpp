@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SideBySide.h"
 #include "gamedata/Options.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/LevelWriter.h"
@@ -20,19 +21,14 @@
 // the memcpy's.
 namespace {
 
-size_t const sectorMeshBytes = 4 * (size_t(Sector::chunkSide) * Sector::chunkSide * 60
-                                       + size_t(Sector::chunkCells) * Sector::chunkCells * 6 * sizeof(unsigned short));
+using sidebyside::secondsOf;
+using sidebyside::sectorMeshBytes;
 
 // (22656, 17664): corner of sectors (3, 2, 5, 7) and (3, 2, 4, 7) and middle of
 // the upper edge of (3, 2, 5, 6), the row below being unshifted.
 float const cornerX = 22656.0f;
 float const cornerZ = 17664.0f;
 testsupport::LevelSector const aroundCorner[] = { { 3, 2, 5, 7 }, { 3, 2, 4, 7 }, { 3, 2, 5, 6 } };
-
-double secondsOf(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void brushSideBySide(benchmark::State& state, float x, float z, float radius, size_t touchedSectors)
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SideBySide.h"
 #include "gamedata/Options.h"
 #include "gamedata/_2DBLoader.h"
 #include "tests/support/GlContext.h"
@@ -22,14 +23,10 @@
 // "ratio" is the sector operation's time over the memcpy's.
 namespace {
 
-int const textureSide = 1024;
-size_t const meshBytes = 4 * (size_t(Sector::chunkSide) * Sector::chunkSide * 60
-                                 + size_t(Sector::chunkCells) * Sector::chunkCells * 6 * sizeof(unsigned short));
+using sidebyside::secondsOf;
+using sidebyside::sectorMeshBytes;
 
-double secondsOf(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+int const textureSide = 1024;
 
 // A sector bank file with a rough height map and a DXT1 terrain texture of
 // random blocks (any bytes are valid blocks; decoding cost does not depend on them).
@@ -52,8 +49,8 @@ void writeBenchSector(testsupport::SectorGridIndex const& sector)
 template <typename Prepare, typename Operation>
 void sideBySide(benchmark::State& state, Prepare prepare, Operation operation)
 {
-    std::vector<char> source(meshBytes, 1);
-    std::vector<char> target(meshBytes);
+    std::vector<char> source(sectorMeshBytes, 1);
+    std::vector<char> target(sectorMeshBytes);
     double sectorTime = 0, copyTime = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -64,7 +61,7 @@ void sideBySide(benchmark::State& state, Prepare prepare, Operation operation)
         glFinish();
         sectorTime += secondsOf(start);
         start = std::chrono::steady_clock::now();
-        std::memcpy(target.data(), source.data(), meshBytes);
+        std::memcpy(target.data(), source.data(), sectorMeshBytes);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
         copyTime += secondsOf(start);

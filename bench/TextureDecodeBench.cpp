@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/SideBySide.h"
 #include "gamedata/_2DBLoader.h"
 
 // Decoding a 1024 x 1024 DXT image with the editor's block decoders and with
@@ -12,6 +13,8 @@
 // Debian's libsquish decodes with OpenMP threads while the editor decodes on one: set
 // OMP_NUM_THREADS=1 to compare per core, leave it unset to compare wall time.
 namespace {
+
+using sidebyside::secondsOf;
 
 int const side = 1024;
 int const blocksPerSide = side / 4;
@@ -34,11 +37,6 @@ void decodeOurs(std::vector<unsigned char> const& blocks, size_t blockBytes, Dec
     for (int by = 0; by < blocksPerSide; ++by)
         for (int bx = 0; bx < blocksPerSide; ++bx, block += blockBytes)
             decode(4 * bx, 4 * by, side, side, block, pixels);
-}
-
-double secondsOf(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void decodeSideBySide(benchmark::State& state, size_t blockBytes, Decoder decode, int squishFlags)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SideBySide.h"
 #include "gamedata/Options.h"
 #include "tests/support/LevelWriter.h"
 #include "tests/support/TempWorkDir.h"
@@ -16,10 +17,7 @@
 // construction's time over the reads'.
 namespace {
 
-double secondsOf(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using sidebyside::secondsOf;
 
 // The full level, written once per run: terrain textures at the smallest size,
 // since construction does not read them.
