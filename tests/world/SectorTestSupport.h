@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamedata/Options.h"
+#include "tests/support/OptionsSnapshot.h"
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "world/Sector.h"
@@ -26,13 +27,6 @@ protected:
         Options::preLoadHeightmap = 1;
         Options::preLoadTerrainTexture = 0;
     }
-    void TearDown() override
-    {
-        Options::path = savedPath;
-        Options::preLoadHeightmap = savedPreLoadHeightmap;
-        Options::preLoadTerrainTexture = savedPreLoadTerrainTexture;
-    }
-
     std::string bankPath(testsupport::SectorGridIndex const& s = example) const
     {
         return testsupport::sectorBankPath(dataPath, s);
@@ -41,9 +35,7 @@ protected:
     testsupport::TempWorkDir workDir;
 
 private:
-    std::string savedPath = Options::path;
-    int savedPreLoadHeightmap = Options::preLoadHeightmap;
-    int savedPreLoadTerrainTexture = Options::preLoadTerrainTexture;
+    testsupport::OptionsSnapshot savedOptions;
 };
 
 inline Sector* makeSector(testsupport::SectorGridIndex const& s = example)

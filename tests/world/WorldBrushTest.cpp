@@ -14,6 +14,7 @@
 #include "render/texturedModel.h"
 #include "tests/render/MeshTestHelpers.h"
 #include "tests/support/GlContext.h"
+#include "tests/support/OptionsSnapshot.h"
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "world/Sector.h"
@@ -70,19 +71,12 @@ Cells cellsOf(std::vector<ColumnRun> const& runs)
 class BrushTest : public ::testing::Test {
 protected:
     BrushTest()
-        : savedPath(Options::path)
-        , savedRaycastSize(Options::raycastSize)
     {
         testsupport::sharedGlContext();
         Options::path = dataDir.path();
         Options::raycastSize = 512;
     }
-    ~BrushTest() override
-    {
-        delete world;
-        Options::path = savedPath;
-        Options::raycastSize = savedRaycastSize;
-    }
+    ~BrushTest() override { delete world; }
 
     void writeLevel(std::vector<GridIndex> const& present)
     {
@@ -125,9 +119,8 @@ protected:
         world->IncreaseHeight(x, z, radius, amount);
     }
 
+    testsupport::OptionsSnapshot savedOptions;
     testsupport::TempDir dataDir;
-    std::string savedPath;
-    int savedRaycastSize;
     World* world = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gamedata/Options.h"
+#include "tests/support/OptionsSnapshot.h"
 #include "tests/support/TempWorkDir.h"
 #include "world/Sector.h"
 
@@ -18,19 +19,12 @@ namespace {
 class EmptyWorldTest : public ::testing::Test {
 protected:
     EmptyWorldTest()
-        : savedPath(Options::path)
-        , savedRaycastSize(Options::raycastSize)
     {
         Options::path = dataDir.path();
         Options::raycastSize = 512;
         world = new World();
     }
-    ~EmptyWorldTest() override
-    {
-        delete world;
-        Options::path = savedPath;
-        Options::raycastSize = savedRaycastSize;
-    }
+    ~EmptyWorldTest() override { delete world; }
 
     std::string sectorPath(int areaX, int areaZ, int sectorX, int sectorZ) const
     {
@@ -40,9 +34,8 @@ protected:
             + std::to_string(sectorX) + "-" + std::to_string(sectorZ) + ".bnk";
     }
 
+    testsupport::OptionsSnapshot savedOptions;
     testsupport::TempDir dataDir;
-    std::string savedPath;
-    int savedRaycastSize;
     World* world = nullptr;
 };
 

@@ -20,6 +20,7 @@
 #include "render/texturedModel.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/LevelWriter.h"
+#include "tests/support/OptionsSnapshot.h"
 #include "tests/support/TempWorkDir.h"
 #include "world/Frustum.h"
 #include "world/Sector.h"
@@ -87,8 +88,6 @@ protected:
     {
         delete world;
         delete quad;
-        Options::path = saved.path;
-        Options::reduceTerrainTextureByHalf = saved.reduce;
     }
 
     void draw2d(Camera2D& camera)
@@ -120,10 +119,7 @@ protected:
     static bool written;
     static std::string writeError;
 
-    struct Saved {
-        std::string path = Options::path;
-        int reduce = Options::reduceTerrainTextureByHalf;
-    } saved;
+    testsupport::OptionsSnapshot savedOptions;
     testsupport::TempWorkDir workDir;
     World* world = nullptr;
     ImageModel* quad = nullptr;

@@ -11,6 +11,7 @@
 #include "gamedata/Options.h"
 #include "render/Camera2d.h"
 #include "render/Camera3d2.h"
+#include "tests/support/OptionsSnapshot.h"
 #include "tests/support/TempWorkDir.h"
 #include "world/Frustum.h"
 #include "world/Sector.h"
@@ -30,16 +31,11 @@ glm::vec3 toGlm(Vector3 const& v)
 class StreamingTest : public ::testing::Test {
 protected:
     StreamingTest()
-        : savedPath(Options::path)
     {
         Options::path = dataDir.path();
         world = new World();
     }
-    ~StreamingTest() override
-    {
-        delete world;
-        Options::path = savedPath;
-    }
+    ~StreamingTest() override { delete world; }
 
     std::vector<unsigned int> loadedIndices() const
     {
@@ -80,8 +76,8 @@ protected:
         return frustum.IsBoxVisible(toGlm(s.box.min), toGlm(s.box.max));
     }
 
+    testsupport::OptionsSnapshot savedOptions;
     testsupport::TempDir dataDir;
-    std::string savedPath;
     World* world = nullptr;
     Frustum frustum;
 };
