@@ -17,6 +17,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempWorkDir.h"
+#include "world/Frustum.h"
 #include "world/World.h"
 
 namespace {
@@ -109,6 +110,14 @@ protected:
         ASSERT_TRUE(editor.hit);
     }
 
+    // Zeros in the ring buffer, so that a rebuild shows.
+    void spoilRing()
+    {
+        std::vector<float> const zeros(195, 0.0f);
+        glBindBuffer(GL_ARRAY_BUFFER, editor.ringVbo);
+        glBufferData(GL_ARRAY_BUFFER, 780, zeros.data(), GL_DYNAMIC_DRAW);
+    }
+
     std::vector<float> ringBuffer() const
     {
         std::vector<float> points(195);
@@ -182,6 +191,7 @@ TEST_F(ModesTest, ClickOnATilePlacesTheCameraAboveTheTerrainThere)
         SCOPED_TRACE(c.name);
         *_cam = savedCamera;
         editor.mode = mapMode;
+        spoilRing();
         clickAt(c.pixel);
         if (!c.enters) {
             EXPECT_EQ(editor.mode, mapMode);
@@ -193,10 +203,15 @@ TEST_F(ModesTest, ClickOnATilePlacesTheCameraAboveTheTerrainThere)
         EXPECT_EQ(_cam->position.y, c.position.y);
         EXPECT_NEAR(_cam->position.z, c.position.z, 1e-2f);
         EXPECT_EQ(_cam->yaw, savedCamera.yaw);
-        // The camera update ran: view, zones, pick, moved flag lowered.
+        // The camera update ran: view, frustum, zones, pick, ring, moved flag lowered.
         EXPECT_EQ(editor.view, _cam->GetViewMatrix());
+        Frustum expected;
+        expected.set(editor.projection * editor.view);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(editor.frustum.planes[i], expected.planes[i]) << "plane " << i;
         EXPECT_EQ(editor.world->playerPosition.x, _cam->position.x);
         EXPECT_FALSE(editor.hit) << "looking level over flat ground";
+        EXPECT_EQ(ringBuffer(), ringAround(16.0f)) << "the ring is rebuilt after a miss too";
         EXPECT_FALSE(_cam->moved);
     }
 }
@@ -245,10 +260,8 @@ TEST_F(ModesTest, EditKeysFlyTheCameraAndChangeTheBrush)
         *_cam = start;
         UpdateCamera(editor);
         editor.brushRadius = c.radiusBefore;
-        // Spoil the ring so that a rebuild shows.
-        glBindBuffer(GL_ARRAY_BUFFER, editor.ringVbo);
+        spoilRing();
         std::vector<float> const zeros(195, 0.0f);
-        glBufferData(GL_ARRAY_BUFFER, 780, zeros.data(), GL_DYNAMIC_DRAW);
 
         heldKeys = c.keys;
         ProcessModeInput(editor, dt);
