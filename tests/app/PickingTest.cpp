@@ -117,18 +117,23 @@ protected:
 TEST_F(RingTest, RingHasSixtyFivePointsJustAboveTheTerrainStoppingShortOfClosing)
 {
     std::vector<float> points(7, 1.0f); // replaced, not appended to
-    GenerateCircleMesh(points, 16.0f, centre, world.get());
-    ASSERT_EQ(points.size(), 195u);
-    for (int i = 0; i < 65; ++i) {
-        SCOPED_TRACE(i);
-        float const x = points[3 * i];
-        float const y = points[3 * i + 1];
-        float const z = points[3 * i + 2];
-        EXPECT_NEAR(std::hypot(x - centre.x, z - centre.z), 16.0f, 1e-3f);
-        EXPECT_EQ(y, world->HeightAt(x, z) + 0.5f);
-        float const angle = static_cast<float>(6.28 * i / 64);
-        EXPECT_NEAR(x, centre.x + std::cos(angle) * 16.0f, 1e-3f);
-        EXPECT_NEAR(z, centre.z + std::sin(angle) * 16.0f, 1e-3f);
+    for (float radius : { 64.0f, 16.0f }) { // 16 last: the checks below read its ring
+        SCOPED_TRACE(radius);
+        GenerateCircleMesh(points, radius, centre, world.get());
+        ASSERT_EQ(points.size(), 195u);
+        for (int i = 0; i < 65; ++i) {
+            SCOPED_TRACE(i);
+            float const x = points[3 * i];
+            float const y = points[3 * i + 1];
+            float const z = points[3 * i + 2];
+            EXPECT_NEAR(std::hypot(x - centre.x, z - centre.z), radius, 1e-3f);
+            EXPECT_EQ(y, world->HeightAt(x, z) + 0.5f);
+            // The angle in double, taken to float; float cosine and sine. At radius
+            // 64 an angle worked out in float lands elsewhere for some points.
+            float const angle = static_cast<float>(6.28 * i / 64);
+            EXPECT_EQ(x, centre.x + std::cos(angle) * radius);
+            EXPECT_EQ(z, centre.z + std::sin(angle) * radius);
+        }
     }
     // The last point lies 6.28 radians round: 0.0032 short of the first.
     float const lastAngle = std::atan2(points[194] - centre.z, points[192] - centre.x);
