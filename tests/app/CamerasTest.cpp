@@ -38,6 +38,14 @@ TEST(CamerasTest, CursorCallbackTurnsByTheMovementSinceTheLastEvent)
     mouse_callback(nullptr, 1510.0, 5000.0);
     EXPECT_EQ(_cam->pitch, -89.0f);
 
+    // The offset is taken in double from the event and the kept float position:
+    // 2^24 + 3 is 3 past the kept 2^24, though as a float it would be 4 past.
+    mouse_callback(nullptr, 16777217.0, 16777217.0);
+    *_cam = before;
+    mouse_callback(nullptr, 16777219.0, 16777219.0);
+    EXPECT_FLOAT_EQ(_cam->yaw, before.yaw + 0.3f);
+    EXPECT_FLOAT_EQ(_cam->pitch, before.pitch - 0.3f);
+
     *_cam = before;
 }
 

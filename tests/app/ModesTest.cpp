@@ -17,6 +17,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempWorkDir.h"
+#include "world/Frustum.h"
 #include "world/World.h"
 
 namespace {
@@ -64,6 +65,7 @@ protected:
         heldKeys.clear();
         heldButtons.clear();
         editor.window = testsupport::sharedGlContext();
+        glfwSetInputMode(editor.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         editor.terrainProgram = buildTerrainProgram();
         editor.world = new World;
         editor.projection = PerspectiveProjection();
@@ -88,6 +90,7 @@ protected:
         glDeleteProgram(editor.circleProgram);
         glDeleteProgram(editor.textureProgram);
         *_cam = savedCamera;
+        glfwSetInputMode(editor.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     }
 
     // A left click at a window pixel in the map mode, as one frame's input.
@@ -107,6 +110,14 @@ protected:
         clickAt(overFlatTile);
         ASSERT_EQ(editor.mode, editMode);
         ASSERT_TRUE(editor.hit);
+    }
+
+    // Zeros in the ring buffer, so that a rebuild shows.
+    void spoilRing()
+    {
+        std::vector<float> const zeros(195, 0.0f);
+        glBindBuffer(GL_ARRAY_BUFFER, editor.ringVbo);
+        glBufferData(GL_ARRAY_BUFFER, 780, zeros.data(), GL_DYNAMIC_DRAW);
     }
 
     std::vector<float> ringBuffer() const
@@ -182,21 +193,30 @@ TEST_F(ModesTest, ClickOnATilePlacesTheCameraAboveTheTerrainThere)
         SCOPED_TRACE(c.name);
         *_cam = savedCamera;
         editor.mode = mapMode;
+        glfwSetInputMode(editor.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+        spoilRing();
         clickAt(c.pixel);
         if (!c.enters) {
             EXPECT_EQ(editor.mode, mapMode);
             EXPECT_EQ(_cam->position, savedCamera.position);
+            EXPECT_EQ(glfwGetInputMode(editor.window, GLFW_CURSOR), GLFW_CURSOR_NORMAL);
             continue;
         }
         EXPECT_EQ(editor.mode, editMode);
+        EXPECT_EQ(glfwGetInputMode(editor.window, GLFW_CURSOR), GLFW_CURSOR_DISABLED) << "the cursor is captured";
         EXPECT_NEAR(_cam->position.x, c.position.x, 1e-2f);
         EXPECT_EQ(_cam->position.y, c.position.y);
         EXPECT_NEAR(_cam->position.z, c.position.z, 1e-2f);
         EXPECT_EQ(_cam->yaw, savedCamera.yaw);
-        // The camera update ran: view, zones, pick, moved flag lowered.
+        // The camera update ran: view, frustum, zones, pick, ring, moved flag lowered.
         EXPECT_EQ(editor.view, _cam->GetViewMatrix());
+        Frustum expected;
+        expected.set(editor.projection * editor.view);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(editor.frustum.planes[i], expected.planes[i]) << "plane " << i;
         EXPECT_EQ(editor.world->playerPosition.x, _cam->position.x);
         EXPECT_FALSE(editor.hit) << "looking level over flat ground";
+        EXPECT_EQ(ringBuffer(), ringAround(16.0f)) << "the ring is rebuilt after a miss too";
         EXPECT_FALSE(_cam->moved);
     }
 }
@@ -245,10 +265,8 @@ TEST_F(ModesTest, EditKeysFlyTheCameraAndChangeTheBrush)
         *_cam = start;
         UpdateCamera(editor);
         editor.brushRadius = c.radiusBefore;
-        // Spoil the ring so that a rebuild shows.
-        glBindBuffer(GL_ARRAY_BUFFER, editor.ringVbo);
+        spoilRing();
         std::vector<float> const zeros(195, 0.0f);
-        glBufferData(GL_ARRAY_BUFFER, 780, zeros.data(), GL_DYNAMIC_DRAW);
 
         heldKeys = c.keys;
         ProcessModeInput(editor, dt);
@@ -272,10 +290,37 @@ TEST_F(ModesTest, RightShiftReturnsToTheMapOverTheCamera)
     heldKeys = { GLFW_KEY_RIGHT_SHIFT, GLFW_KEY_D };
     ProcessModeInput(editor, dt);
     EXPECT_EQ(editor.mode, mapMode);
+    EXPECT_EQ(glfwGetInputMode(editor.window, GLFW_CURSOR), GLFW_CURSOR_NORMAL) << "the cursor is released";
     EXPECT_EQ(editor.mapCamera->getPosition(), glm::vec2(_cam->position.x / 3, _cam->position.z / 3));
     // The camera moved in that frame too, and the update still ran.
     EXPECT_FALSE(_cam->moved);
     EXPECT_EQ(editor.view, _cam->GetViewMatrix());
+}
+
+// The frame turns the depth test on and culling off; the map's drawing reverses
+// both until the next frame, the edit mode's keeps them.
+TEST_F(ModesTest, EachModeDrawsUnderItsOwnDepthTestAndCulling)
+{
+    struct Case {
+        char const* name;
+        int mode;
+        bool depthTest;
+        bool culling;
+    };
+    Case const cases[] = {
+        { "map", mapMode, false, true },
+        { "edit", editMode, true, false },
+    };
+    enterLookingDown();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.mode = c.mode;
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        DrawMode(editor);
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), c.depthTest ? GL_TRUE : GL_FALSE);
+        EXPECT_EQ(glIsEnabled(GL_CULL_FACE), c.culling ? GL_TRUE : GL_FALSE);
+    }
 }
 
 TEST_F(ModesTest, HeldButtonsRaiseAndLowerUnderTheBrushAndEnterSaves)

@@ -24,7 +24,10 @@ float const groundHeight = 50.0f;
 float const wallHeight = 1000.0f;
 float const wallX = 600.0f; // the wall takes the columns from x = 600 on
 float const middleZ = 12288.0f + 384.0f;
-float const bracket = 0.125f; // five halvings of a step of at most 4
+// Five halvings of the step that crossed: 4 into a wall, the smallest step of 0.1
+// where the ray comes down on ground and slows as it nears it.
+float const wallBracket = 4.0f / 32;
+float const groundBracket = 0.1f / 32;
 
 // One sector of flat ground with a tall wall across it, and no data anywhere else.
 class PickingTest : public LevelFixture {
@@ -52,18 +55,23 @@ TEST_F(PickingTest, RayFindsTheTerrainWithinItsReach)
         bool hits;
         float hitX; // the crossing's x along the ray; the hit lies at most `bracket` further
         float hitY;
+        float bracket;
     };
     Case const cases[] = {
-        { "down onto flat ground", { 100, 150, middleZ }, down45, 512, true, 200, groundHeight },
-        { "camera below the terrain", { 100, 49.5f, middleZ }, down45, 512, false, 0, 0 },
-        { "level into the wall within the square", { 100, 150, middleZ }, level, 512, true, wallX, wallHeight },
-        { "a smaller reach stops short of the wall", { 100, 150, middleZ }, level, 400, false, 0, 0 },
-        { "level over flat ground leaves the square", { 100, 150, middleZ }, -level, 512, false, 0, 0 },
-        { "wall 1000 along the ray", { wallX - 1000, 150, middleZ }, level, 4096, true, wallX, wallHeight },
-        { "wall beyond 1024 along the ray", { wallX - 1030, 150, middleZ }, level, 4096, false, 0, 0 },
+        { "down onto flat ground", { 100, 150, middleZ }, down45, 512, true, 200, groundHeight, groundBracket },
+        { "camera below the terrain", { 100, 49.5f, middleZ }, down45, 512, false, 0, 0, 0 },
+        { "level into the wall within the square", { 100, 150, middleZ }, level, 512, true, wallX, wallHeight,
+            wallBracket },
+        { "the wall on the square's border", { 100, 150, middleZ }, level, 500, true, wallX, wallHeight, wallBracket },
+        { "a smaller reach stops short of the wall", { 100, 150, middleZ }, level, 400, false, 0, 0, 0 },
+        { "level over flat ground leaves the square", { 100, 150, middleZ }, -level, 512, false, 0, 0, 0 },
+        { "wall 1000 along the ray", { wallX - 1000, 150, middleZ }, level, 4096, true, wallX, wallHeight,
+            wallBracket },
+        { "wall beyond 1024 along the ray", { wallX - 1030, 150, middleZ }, level, 4096, false, 0, 0, 0 },
         { "upwards never meets the ground", { 100, 150, middleZ }, glm::normalize(glm::vec3(-1, 1, 0)), 512,
-            false, 0, 0 },
-        { "no sector with data: the plane y = 0", { -1000, 100, middleZ }, down45, 512, true, -900, 0 },
+            false, 0, 0, 0 },
+        { "no sector with data: the plane y = 0", { -1000, 100, middleZ }, down45, 512, true, -900, 0,
+            groundBracket },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +90,7 @@ TEST_F(PickingTest, RayFindsTheTerrainWithinItsReach)
         float const along = (hit.x - c.origin.x) / c.direction.x;
         float const crossing = (c.hitX - c.origin.x) / c.direction.x;
         EXPECT_GE(along, crossing - 1e-3f);
-        EXPECT_LE(along, crossing + bracket);
+        EXPECT_LE(along, crossing + c.bracket + 1e-3f);
     }
 }
 
@@ -109,18 +117,23 @@ protected:
 TEST_F(RingTest, RingHasSixtyFivePointsJustAboveTheTerrainStoppingShortOfClosing)
 {
     std::vector<float> points(7, 1.0f); // replaced, not appended to
-    GenerateCircleMesh(points, 16.0f, centre, world.get());
-    ASSERT_EQ(points.size(), 195u);
-    for (int i = 0; i < 65; ++i) {
-        SCOPED_TRACE(i);
-        float const x = points[3 * i];
-        float const y = points[3 * i + 1];
-        float const z = points[3 * i + 2];
-        EXPECT_NEAR(std::hypot(x - centre.x, z - centre.z), 16.0f, 1e-3f);
-        EXPECT_EQ(y, world->HeightAt(x, z) + 0.5f);
-        float const angle = static_cast<float>(6.28 * i / 64);
-        EXPECT_NEAR(x, centre.x + std::cos(angle) * 16.0f, 1e-3f);
-        EXPECT_NEAR(z, centre.z + std::sin(angle) * 16.0f, 1e-3f);
+    for (float radius : { 64.0f, 16.0f }) { // 16 last: the checks below read its ring
+        SCOPED_TRACE(radius);
+        GenerateCircleMesh(points, radius, centre, world.get());
+        ASSERT_EQ(points.size(), 195u);
+        for (int i = 0; i < 65; ++i) {
+            SCOPED_TRACE(i);
+            float const x = points[3 * i];
+            float const y = points[3 * i + 1];
+            float const z = points[3 * i + 2];
+            EXPECT_NEAR(std::hypot(x - centre.x, z - centre.z), radius, 1e-3f);
+            EXPECT_EQ(y, world->HeightAt(x, z) + 0.5f);
+            // The angle in double, taken to float; float cosine and sine. At radius
+            // 64 an angle worked out in float lands elsewhere for some points.
+            float const angle = static_cast<float>(6.28 * i / 64);
+            EXPECT_EQ(x, centre.x + std::cos(angle) * radius);
+            EXPECT_EQ(z, centre.z + std::sin(angle) * radius);
+        }
     }
     // The last point lies 6.28 radians round: 0.0032 short of the first.
     float const lastAngle = std::atan2(points[194] - centre.z, points[192] - centre.x);
