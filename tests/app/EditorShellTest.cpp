@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "tests/support/EditorProcess.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/X11Window.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -13,17 +13,19 @@ using testsupport::EditorProcess;
 using testsupport::TempDir;
 using testsupport::TempWorkDir;
 using testsupport::X11Session;
+using testsupport::XvfbServer;
 
 TEST(EditorShellTest, OpensItsWindowRunsAndClosesCleanlyOnRequest)
 {
-    char const* display = std::getenv("DISPLAY");
-    ASSERT_NE(display, nullptr) << "the end-to-end tests run under a virtual X server";
-    X11Session x11;
+    // A server of its own: no other test's window can answer to the title.
+    XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.running());
+    X11Session x11(xvfb.display());
     ASSERT_TRUE(x11.connected());
 
     TempWorkDir dir;
     dir.copyShaders();
-    EditorProcess editor(dir.path(), display);
+    EditorProcess editor(dir.path(), xvfb.display());
     Window window = x11.waitForWindow("OpenGL Project", 30);
     ASSERT_NE(window, 0u) << editor.standardError();
 
