@@ -89,6 +89,66 @@ void carryEdgePoint(std::vector<Sector*> const& sectors, std::vector<unsigned in
     }
 }
 
+// Origins are whole world units, a multiple of the sample spacing.
+int const sampleSpacingUnits = static_cast<int>(Sector::sampleSpacing);
+
+// Column (or row) of the sample lying exactly on a whole world coordinate, or -1
+// when the sector's table has none there. Integer arithmetic: a float lookup could
+// round a point a hair outside onto the neighbouring sample.
+int sampleExactlyAt(int coordinate, float origin)
+{
+    int const offset = coordinate - static_cast<int>(origin);
+    if (offset < 0 || offset % sampleSpacingUnits != 0)
+        return -1;
+    int const sample = offset / sampleSpacingUnits;
+    return sample <= Sector::lastSample ? sample : -1;
+}
+
+// Gives the change of one shared edge sample to every other near sector holding
+// a copy at the same world point; its edit marks keep it to one change a call.
+void changeCopies(std::vector<Sector*> const& sectors, std::vector<unsigned int> const& nearSectors,
+    unsigned int source, int worldX, int worldZ, float amount, TouchedSectors& touched)
+{
+    for (unsigned int index : nearSectors) {
+        Sector* other = sectors[index];
+        if (index == source || !other->exists)
+            continue;
+        if (sampleExactlyAt(worldX, other->originX) < 0 || sampleExactlyAt(worldZ, other->originZ) < 0)
+            continue;
+        // The coordinates are whole multiples of the spacing from the origin: the
+        // sector's own lookup lands on exactly this sample.
+        other->IncreaseHeight(static_cast<float>(worldX), static_cast<float>(worldZ), amount);
+        touched.add(index);
+    }
+}
+
+// The carry of edge brush points reaches a neighbour's copy only where a point
+// one unit around lands in its cell, so copies of a shared sample drift apart at
+// the ends of a stroke and near meeting points. Every edge sample changed in this
+// call (its mark is set) now changes all its copies. The list grows while it is
+// walked, so a sector first touched here is walked too.
+void keepEdgeCopiesEqual(std::vector<Sector*> const& sectors, std::vector<unsigned int> const& nearSectors,
+    float amount, TouchedSectors& touched)
+{
+    for (size_t i = 0; i < touched.inOrder().size(); ++i) {
+        unsigned int const index = touched.inOrder()[i];
+        Sector const& sector = *sectors[index];
+        int const originX = static_cast<int>(sector.originX);
+        int const originZ = static_cast<int>(sector.originZ);
+        for (int row = 0; row <= Sector::lastSample; ++row) {
+            // The first and last rows entire, in between only the two end columns.
+            bool const edgeRow = row == 0 || row == Sector::lastSample;
+            int const step = edgeRow ? 1 : Sector::lastSample;
+            for (int column = 0; column <= Sector::lastSample; column += step) {
+                if (!sector.increased[row * Sector::samplesPerSide + column])
+                    continue;
+                changeCopies(sectors, nearSectors, index, originX + column * sampleSpacingUnits,
+                    originZ + row * sampleSpacingUnits, amount, touched);
+            }
+        }
+    }
+}
+
 } // namespace
 
 World::World()
@@ -319,6 +379,8 @@ void World::IncreaseHeight(float x, float z, float radius, float amount)
             }
         }
     }
+
+    keepEdgeCopiesEqual(sectors, nearSectors, amount, touched);
 
     for (unsigned int index : touched.inOrder()) {
         sectors[index]->RebuildChunks();

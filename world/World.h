@@ -14,7 +14,8 @@ class ImageModel;
 class Sector;
 
 // The terrain of the level: the fixed grid of 1920 sectors, which sectors are
-// loaded and drawn frame by frame, height queries and brush edits.
+// loaded and drawn frame by frame, height queries and brush edits. Brush edits
+// keep the copies of shared edge samples equal across the sectors that hold them.
 //
 // A sector index is a position in `sectors`: (sectorX * 8 + sectorZ) * 30 + the
 // place of the sector's area in the fixed list of 30 areas. Every pass over the
@@ -65,6 +66,9 @@ public:
 
     // One brush call: raises (or lowers) every height sample under the circle by
     // amount, carrying changes of edge samples into the neighbouring sectors.
+    // Neighbouring sectors each keep a copy of their shared edge samples; every
+    // copy of a changed edge sample changes with it, so equal copies stay equal
+    // (and copies that already differed keep their difference).
     void IncreaseHeight(float x, float z, float radius, float amount);
     // Saves every sector listed in modifiedSectors, then empties the list.
     void Save();
