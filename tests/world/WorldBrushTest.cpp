@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -42,11 +43,35 @@ int indexOf(GridIndex const& g)
     return (g.sectorX * 8 + g.sectorZ) * 30 + areaPlace;
 }
 
-// Known heights, distinct per sector and varying per sample, all exact in
-// binary32 before and after steps of 0.5.
-float baseHeight(int sector, int sample)
+// Where a sector's sample (0, 0) lies on the level's grid of samples, 3 world units
+// apart: areas are 2048 samples, sectors 256, and rows of odd sectorZ are shifted
+// by 384 world units, 128 samples.
+int firstColumnOf(GridIndex const& g)
 {
-    return 100.0f + 0.25f * static_cast<float>((sample * 7 + sector * 13) % 64);
+    return g.areaX * 2048 + g.sectorX * 256 + (g.sectorZ % 2 ? 128 : 0);
+}
+
+int firstRowOf(GridIndex const& g)
+{
+    return g.areaZ * 2048 + g.sectorZ * 256;
+}
+
+float originXOf(GridIndex const& g)
+{
+    return 3.0f * static_cast<float>(firstColumnOf(g));
+}
+
+float originZOf(GridIndex const& g)
+{
+    return 3.0f * static_cast<float>(firstRowOf(g));
+}
+
+// Known heights of the level's sample grid: a function of the world point, so the
+// copies neighbouring sectors keep of a shared edge sample are equal; varying per
+// sample, all exact in binary32 before and after steps of 0.5.
+float levelHeight(int levelColumn, int levelRow)
+{
+    return 100.0f + 0.25f * static_cast<float>((levelColumn * 7 + levelRow * 13) % 64);
 }
 
 // Samples of one sector, as (column, row) pairs.
@@ -68,6 +93,11 @@ Cells cellsOf(std::vector<ColumnRun> const& runs)
     return cells;
 }
 
+std::vector<float> heightsOf(Sector const& s)
+{
+    return std::vector<float>(s.heightmap, s.heightmap + sampleCount);
+}
+
 class BrushTest : public ::testing::Test {
 protected:
     BrushTest()
@@ -78,24 +108,35 @@ protected:
     }
     ~BrushTest() override { delete world; }
 
+    // Writes the sectors' bank files and builds the world on them.
     void writeLevel(std::vector<GridIndex> const& present)
     {
         for (GridIndex const& g : present) {
             std::vector<float> heights(sampleCount);
             for (int i = 0; i < sampleCount; ++i)
-                heights[i] = baseHeight(indexOf(g), i);
+                heights[i] = baseHeight(g, i);
             testsupport::writeSectorFile(dataDir.path(), g, heights);
         }
+        delete world;
         world = new World();
         for (GridIndex const& g : present)
             ASSERT_TRUE(world->sectors[indexOf(g)]->exists);
     }
 
+    // The height a sample has in the files writeLevel writes.
+    float baseHeight(GridIndex const& g, int sample) const
+    {
+        auto const raised = lift.find(indexOf(g));
+        float const offset = raised == lift.end() ? 0.0f : raised->second;
+        return levelHeight(firstColumnOf(g) + sample % side, firstRowOf(g) + sample / side) + offset;
+    }
+
     Sector& sector(GridIndex const& g) { return *world->sectors[indexOf(g)]; }
 
-    // Every sample of the sector: raised by amount on the given cells, as it was
-    // everywhere else. Reports the first few wrong samples and their number.
-    void expectHeights(GridIndex const& g, Cells const& changed, float amount)
+    // Every sample of the sector against its heights before: raised by amount on
+    // the given cells, as it was everywhere else. Reports the first few wrong
+    // samples and their number.
+    void expectRise(GridIndex const& g, std::vector<float> const& before, Cells const& changed, float amount)
     {
         int const index = indexOf(g);
         float const* heights = world->sectors[index]->heightmap;
@@ -104,13 +145,62 @@ protected:
         for (int r = 0; r < side; ++r) {
             for (int c = 0; c < side; ++c) {
                 int const i = r * side + c;
-                float const expected = baseHeight(index, i) + (changed.count({ c, r }) ? amount : 0.0f);
+                float const expected = before[i] + (changed.count({ c, r }) ? amount : 0.0f);
                 if (heights[i] != expected && ++wrong <= 5)
                     ADD_FAILURE() << "sector " << index << " column " << c << " row " << r << ": "
                                   << heights[i] << " instead of " << expected;
             }
         }
         EXPECT_EQ(wrong, 0) << "wrong samples in sector " << index;
+    }
+
+    // Every sample of the sector against the files: raised by amount on the given
+    // cells, as written everywhere else.
+    void expectHeights(GridIndex const& g, Cells const& changed, float amount)
+    {
+        std::vector<float> written(sampleCount);
+        for (int i = 0; i < sampleCount; ++i)
+            written[i] = baseHeight(g, i);
+        expectRise(g, written, changed, amount);
+    }
+
+    std::vector<std::vector<float>> heightsNow(std::vector<GridIndex> const& level)
+    {
+        std::vector<std::vector<float>> heights;
+        for (GridIndex const& g : level)
+            heights.push_back(heightsOf(sector(g)));
+        return heights;
+    }
+
+    // Shared edge points whose copies, in the heights given per sector of the
+    // level, no longer differ by what they differed by in the files: copies that
+    // were equal must be equal. Reports the first few. A point two sectors both
+    // hold lies on the boundary of both, so only edge samples are compared.
+    int copiesApart(std::vector<GridIndex> const& level, std::vector<std::vector<float>> const& heights) const
+    {
+        int apart = 0;
+        for (size_t a = 0; a < level.size(); ++a) {
+            for (size_t b = a + 1; b < level.size(); ++b) {
+                for (int r = 0; r < side; ++r) {
+                    int const step = r == 0 || r == side - 1 ? 1 : side - 1;
+                    for (int c = 0; c < side; c += step) {
+                        int const cb = firstColumnOf(level[a]) + c - firstColumnOf(level[b]);
+                        int const rb = firstRowOf(level[a]) + r - firstRowOf(level[b]);
+                        if (cb < 0 || cb >= side || rb < 0 || rb >= side)
+                            continue;
+                        int const ia = r * side + c;
+                        int const ib = rb * side + cb;
+                        float const now = heights[a][ia] - heights[b][ib];
+                        float const written = baseHeight(level[a], ia) - baseHeight(level[b], ib);
+                        if (now != written && ++apart <= 5)
+                            ADD_FAILURE() << "sector " << indexOf(level[a]) << " (" << c << ", " << r
+                                          << ") and sector " << indexOf(level[b]) << " (" << cb << ", " << rb
+                                          << ") differ by " << now << " instead of " << written;
+                    }
+                }
+            }
+        }
+        return apart;
     }
 
     void brush(float x, float z, float radius, float amount)
@@ -122,6 +212,7 @@ protected:
     testsupport::OptionsSnapshot savedOptions;
     testsupport::TempDir dataDir;
     World* world = nullptr;
+    std::map<int, float> lift; // sector index: how much higher its files are than the level
 };
 
 // Cells of S (origin X0, Z0) holding lattice points of a brush wholly inside it.
@@ -168,28 +259,49 @@ TEST_F(BrushTest, RadiusLatticeInsideOneSector)
 Cells const eastOfWestBorder = cellsOf({ { 0, 95, 105 }, { 1, 95, 105 }, { 2, 95, 104 }, { 3, 96, 104 },
     { 4, 97, 103 }, { 5, 100, 100 } });
 
-TEST_F(BrushTest, WestOfBorderLeavesNeighboursCopyHigher)
+TEST_F(BrushTest, WestOfBorderRaisesBothCopies)
 {
-    writeLevel({ S, W, B });
-    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+    // W holds the points west of the border, and takes the neighbourhoods of S's
+    // column-0 points into its columns 255 and 256, one unit wider in z: down to
+    // row 94, the shared sample at (X0, Z0 + 282). S's copy of it rises with W's.
+    Cells const inW = cellsOf({ { 250, 98, 101 }, { 251, 96, 103 }, { 252, 95, 104 }, { 253, 95, 104 },
+        { 254, 95, 105 }, { 255, 94, 105 }, { 256, 94, 105 } });
+    Cells inS = eastOfWestBorder;
+    inS.insert({ 0, 94 });
 
-    expectHeights(S, eastOfWestBorder, 0.5f);
-    // W holds the points west of it, and takes the neighbourhoods of S's
-    // column-0 points into its columns 255 and 256, one unit wider in z.
-    expectHeights(W, cellsOf({ { 250, 98, 101 }, { 251, 96, 103 }, { 252, 95, 104 }, { 253, 95, 104 },
-                         { 254, 95, 105 }, { 255, 94, 105 }, { 256, 94, 105 } }),
-        0.5f);
-    expectHeights(B, {}, 0.0f);
+    struct Case {
+        char const* name;
+        int frames;
+        float wAboveS; // in the files, on every sample of W
+    };
+    Case const cases[] = {
+        { "one call", 1, 0.0f },
+        { "the button held for 40 frames", 40, 0.0f },
+        { "40 frames, W's copies already 1.5 above S's", 40, 1.5f },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        lift[indexOf(W)] = c.wAboveS;
+        writeLevel({ S, W, B });
+        for (int frame = 0; frame < c.frames; ++frame)
+            brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
 
-    // The shared sample at (X0, Z0 + 282): W's copy is 0.5 above S's.
-    float const* s = sector(S).heightmap;
-    float const* w = sector(W).heightmap;
-    EXPECT_EQ(w[94 * side + 256] - baseHeight(indexOf(W), 94 * side + 256), 0.5f);
-    EXPECT_EQ(s[94 * side + 0] - baseHeight(indexOf(S), 94 * side + 0), 0.0f);
+        float const rise = 0.5f * static_cast<float>(c.frames);
+        expectHeights(S, inS, rise);
+        expectHeights(W, inW, rise);
+        expectHeights(B, {}, 0.0f);
+        EXPECT_EQ(sector(W).heightmap[94 * side + 256] - sector(S).heightmap[94 * side + 0], c.wAboveS);
+        EXPECT_EQ(copiesApart({ S, W, B }, heightsNow({ S, W, B })), 0);
 
-    // The first lattice row, dz = -16, holds only dx = 0, which lies in W.
-    EXPECT_EQ(world->modifiedSectors,
-        (std::vector<unsigned int> { static_cast<unsigned int>(indexOf(W)), static_cast<unsigned int>(indexOf(S)) }));
+        // Every frame: the first lattice row, dz = -16, holds only dx = 0, which
+        // lies in W.
+        std::vector<unsigned int> listed;
+        for (int frame = 0; frame < c.frames; ++frame) {
+            listed.push_back(static_cast<unsigned int>(indexOf(W)));
+            listed.push_back(static_cast<unsigned int>(indexOf(S)));
+        }
+        EXPECT_EQ(world->modifiedSectors, listed);
+    }
 }
 
 TEST_F(BrushTest, EastOfBorderKeepsCopiesEqual)
@@ -204,6 +316,7 @@ TEST_F(BrushTest, EastOfBorderKeepsCopiesEqual)
                          { 254, 95, 105 }, { 255, 94, 105 }, { 256, 94, 105 } }),
         0.5f);
     expectHeights(B, {}, 0.0f);
+    EXPECT_EQ(copiesApart({ S, W, B }, heightsNow({ S, W, B })), 0);
 
     // First-touch order, not index order: the first lattice point (dz = -16,
     // dx = 0) lies in S's column 0 and carries into W.
@@ -253,16 +366,6 @@ struct Predicted {
     Cells cells;
 };
 
-float originXOf(GridIndex const& g)
-{
-    return static_cast<float>(g.areaX * 6144 + g.sectorX * 768 + (g.sectorZ % 2 ? 384 : 0));
-}
-
-float originZOf(GridIndex const& g)
-{
-    return static_cast<float>(g.areaZ * 6144 + g.sectorZ * 768);
-}
-
 std::vector<Predicted> predictBrush(std::vector<GridIndex> const& sectors, float x, float z, float radius)
 {
     std::vector<Predicted> result;
@@ -307,6 +410,24 @@ std::vector<Predicted> predictBrush(std::vector<GridIndex> const& sectors, float
     return result;
 }
 
+// The brush rules above, and then every other sector holding a copy of a changed
+// sample changes it too. Only samples on a sector's boundary have copies.
+std::vector<Predicted> predictWithCopies(std::vector<GridIndex> const& sectors, float x, float z, float radius)
+{
+    std::vector<Predicted> result = predictBrush(sectors, x, z, radius);
+    for (Predicted const& holder : result) {
+        for (std::pair<int, int> const& cell : holder.cells) {
+            for (Predicted& other : result) {
+                int const c = firstColumnOf(holder.sector) + cell.first - firstColumnOf(other.sector);
+                int const r = firstRowOf(holder.sector) + cell.second - firstRowOf(other.sector);
+                if (&other != &holder && c >= 0 && c < side && r >= 0 && r < side)
+                    other.cells.insert({ c, r });
+            }
+        }
+    }
+    return result;
+}
+
 TEST_F(BrushTest, MeetingPointOfThreeSectors)
 {
     // S's corner (X0, Z0) is W's corner and the middle of B's top edge.
@@ -340,26 +461,82 @@ TEST_F(BrushTest, MeetingPointOfThreeSectors)
     }
 }
 
-TEST_F(BrushTest, MeetingPointCopiesDrift)
+TEST_F(BrushTest, MeetingPointCopiesMoveTogether)
 {
     writeLevel({ S, W, B });
     // The circle ends half a unit west of S: W's edge points of row 0 near the
     // meeting point carry their neighbourhoods east over the border, where they
     // count as S's column 0 and B's column 128. No point falls in S, and the
     // points south of Z0, in B, lie off B's edges (columns 117 to 127, rows 250
-    // to 255), so nothing brings W's own copy (256, 0) of the meeting point along.
+    // to 255): no brush point or neighbourhood lands in W's own cell (256, 0) of
+    // the meeting point, yet W's copy rises with the others.
     brush(X0 - 16.5f, Z0 + 0.5f, 16.0f, 0.5f);
     auto rise = [&](GridIndex const& g, int c, int r) {
-        return sector(g).heightmap[r * side + c] - baseHeight(indexOf(g), r * side + c);
+        return sector(g).heightmap[r * side + c] - baseHeight(g, r * side + c);
     };
     EXPECT_EQ(rise(S, 0, 0), 0.5f);
     EXPECT_EQ(rise(B, 128, 256), 0.5f);
-    EXPECT_EQ(rise(W, 256, 0), 0.0f);
+    EXPECT_EQ(rise(W, 256, 0), 0.5f);
     EXPECT_EQ(rise(W, 255, 0), 0.5f); // W's brush point (X0 - 0.5, Z0 + 0.5)
-    // 3 units north along the border: S's copy rises, W's does not.
+    // 3 units north along the border: both copies rise.
     EXPECT_EQ(rise(S, 0, 1), 0.5f);
-    EXPECT_EQ(rise(W, 256, 1), 0.0f);
+    EXPECT_EQ(rise(W, 256, 1), 0.5f);
+    EXPECT_EQ(copiesApart({ S, W, B }, heightsNow({ S, W, B })), 0);
     EXPECT_EQ(world->modifiedSectors.size(), 3u);
+}
+
+// A stroke of a few frames at each place and radius. After every call each copy
+// of every shared edge point is equal in all the sectors that hold it, and the
+// samples that change are exactly those the brush rules change plus the other
+// copies of changed shared samples: the brush rules' own changes all happen.
+TEST_F(BrushTest, StrokesKeepSharedEdgeCopiesEqual)
+{
+    // E is B's east neighbour; S's lower edge meets B and E at (X0 + 384, Z0).
+    GridIndex const E { 3, 2, 6, 6 };
+    std::vector<GridIndex> const level { W, S, B, E };
+    writeLevel(level);
+    struct Place {
+        char const* name;
+        float x; // centre of the first frame
+        float z;
+        float stepX; // moved by this every frame
+        float stepZ;
+        float amount;
+    };
+    Place const places[] = {
+        { "along the border of W and S, in one row", X0 - 1.7f, Z0 + 300.3f, 0.0f, 2.3f, 0.5f },
+        { "along the border of S over B, a shifted row over an unshifted one", X0 + 200.4f, Z0 - 0.6f, 2.1f, 0.0f,
+            -0.5f },
+        { "around the meeting point of S, B and E", X0 + 384.6f, Z0 + 1.3f, -0.7f, -0.9f, 0.5f },
+        { "from the corner of W and S, the middle of B's upper edge", X0, Z0, 0.5f, 0.5f, 0.5f },
+    };
+    float const radii[] = { 16.0f, 16.5f, 40.0f, 64.0f };
+    int const frames = 4;
+
+    for (Place const& place : places) {
+        for (float radius : radii) {
+            SCOPED_TRACE(testing::Message() << place.name << ", radius " << radius);
+            delete world;
+            world = new World();
+            for (int frame = 0; frame < frames; ++frame) {
+                SCOPED_TRACE(testing::Message() << "frame " << frame);
+                float const x = place.x + place.stepX * static_cast<float>(frame);
+                float const z = place.z + place.stepZ * static_cast<float>(frame);
+                std::vector<std::vector<float>> const before = heightsNow(level);
+                brush(x, z, radius, place.amount);
+                // The prediction holds for near sectors only: all of the level's are.
+                for (GridIndex const& g : level) {
+                    unsigned int const index = static_cast<unsigned int>(indexOf(g));
+                    ASSERT_EQ(std::count(world->nearSectors.begin(), world->nearSectors.end(), index), 1);
+                }
+
+                std::vector<Predicted> const predicted = predictWithCopies(level, x, z, radius);
+                for (size_t k = 0; k < level.size(); ++k)
+                    expectRise(level[k], before[k], predicted[k].cells, place.amount);
+                EXPECT_EQ(copiesApart(level, heightsNow(level)), 0);
+            }
+        }
+    }
 }
 
 TEST_F(BrushTest, NothingWhereNoNearSectorHasData)
@@ -384,6 +561,30 @@ TEST_F(BrushTest, NeighbourWithoutDataTakesNoCarriedPoints)
     brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
     expectHeights(S, eastOfWestBorder, 0.5f);
     EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)) });
+    testing::internal::CaptureStdout();
+    world->Save();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(BrushTest, MeetingPointBesideSectorWithoutData)
+{
+    // W has no data. Centred by the corner S and W share with B's upper edge, the
+    // brush leaves S's and B's copies along their border equal, while W, which
+    // holds copies too, is neither changed nor touched and saving skips it.
+    std::vector<GridIndex> const withData { S, B };
+    writeLevel(withData);
+    float const x = X0 - 0.4f;
+    float const z = Z0 - 0.4f;
+    brush(x, z, 16.0f, 0.5f);
+
+    std::vector<Predicted> const predicted = predictWithCopies(withData, x, z, 16.0f);
+    for (size_t k = 0; k < withData.size(); ++k)
+        expectHeights(withData[k], predicted[k].cells, 0.5f);
+    EXPECT_EQ(copiesApart(withData, heightsNow(withData)), 0);
+    EXPECT_EQ(sector(W).heightmap, nullptr);
+    // The first lattice point, dz = -16, lies in B.
+    EXPECT_EQ(world->modifiedSectors,
+        (std::vector<unsigned int> { static_cast<unsigned int>(indexOf(B)), static_cast<unsigned int>(indexOf(S)) }));
     testing::internal::CaptureStdout();
     world->Save();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -416,11 +617,6 @@ std::vector<float> blockOf(std::string const& file, size_t start)
     std::vector<float> heights(sampleCount);
     std::memcpy(heights.data(), file.data() + start, heightBlockBytes);
     return heights;
-}
-
-std::vector<float> heightsOf(Sector const& s)
-{
-    return std::vector<float>(s.heightmap, s.heightmap + sampleCount);
 }
 
 TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
@@ -474,7 +670,10 @@ TEST_F(BrushTest, RoundTripThroughTheBankFiles)
     for (GridIndex const& g : level)
         originals.push_back(testsupport::readFile(sector(g).bnkFileName));
 
-    // Across the meeting point: all three sectors change, their copies drift.
+    // The button held for 12 frames 1.7 west of the border of W and S, then
+    // two calls across the meeting point: all three sectors change.
+    for (int frame = 0; frame < 12; ++frame)
+        brush(X0 - 1.7f, Z0 + 300.3f, 16.0f, 0.5f);
     brush(X0 - 0.4f, Z0 + 1.3f, 40.0f, 0.5f);
     brush(X0 + 5.6f, Z0 - 2.2f, 24.0f, -0.5f);
     std::vector<std::vector<float>> edited;
@@ -484,6 +683,7 @@ TEST_F(BrushTest, RoundTripThroughTheBankFiles)
     delete world;
     world = new World();
 
+    std::vector<std::vector<float>> inFiles;
     for (size_t k = 0; k < level.size(); ++k) {
         SCOPED_TRACE(testing::Message() << "sector " << indexOf(level[k]));
         Sector const& reread = sector(level[k]);
@@ -495,11 +695,13 @@ TEST_F(BrushTest, RoundTripThroughTheBankFiles)
         std::string const file = testsupport::readFile(reread.bnkFileName);
         ASSERT_EQ(file.size(), originals[k].size());
         size_t const start = heightBlockStart(reread, level[k]);
+        inFiles.push_back(blockOf(file, start));
         EXPECT_EQ(file.compare(0, start, originals[k], 0, start), 0) << "bytes before the block";
         size_t const end = start + heightBlockBytes;
         EXPECT_EQ(file.compare(end, std::string::npos, originals[k], end, std::string::npos), 0)
             << "bytes after the block";
     }
+    EXPECT_EQ(copiesApart(level, inFiles), 0) << "copies in the bank files";
 }
 
 } // namespace
