@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/Cameras.h"
+#include "app/Frame.h"
 #include "app/Modes.h"
 #include "gamedata/Options.h"
 #include "gamedata/Textures.h"
@@ -20,7 +21,6 @@ namespace {
 int const windowWidth = 1600;
 int const windowHeight = 800;
 char const* const windowTitle = "OpenGL Project";
-float const worldTimeStep = 0.16f;
 
 // Without a window, GL entry points or the overlay text nothing else can run: say
 // what failed and leave with a non-zero status instead of carrying on into
@@ -121,14 +121,7 @@ int main()
     }
 
     while (!glfwWindowShouldClose(window)) {
-        float const dt = frameTimeStep();
-        glEnable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        ProcessModeInput(editor, dt);
-        // Streaming follows the frame count: one load and one unload every second frame.
-        editor.world->Update(worldTimeStep);
-        DrawMode(editor);
+        RunFrame(editor, frameTimeStep());
         glfwSwapBuffers(window);
         glfwPollEvents();
     }

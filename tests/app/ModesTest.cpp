@@ -2,15 +2,18 @@
 
 #include <GL/glew.h>
 
+#include <array>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "app/Cameras.h"
+#include "app/Frame.h"
 #include "app/Modes.h"
 #include "app/Picking.h"
 #include "render/Camera2d.h"
 #include "render/Camera3d2.h"
+#include "render/OverlayText.h"
 #include "render/Shader.h"
 #include "render/imageModel.h"
 #include "render/texturedModel.h"
@@ -57,6 +60,10 @@ glm::vec2 const overEmptyTile(1200, 500);  // map (400, 5788), a sector without 
 glm::vec2 const overNoTile(100, 500);      // map (-700, 5788), west of every area
 float const dt = 0.5f;                     // a long frame: keys move 16 x 5 = 80 world units
 
+using Rgb = std::array<unsigned char, 3>;
+Rgb const ringBlue { 0, 0, 255 };
+Rgb const textWhite { 255, 255, 255 };
+
 class ModesTest : public LevelFixture {
 protected:
     ModesTest()
@@ -79,8 +86,12 @@ protected:
         editor.getMouseButton = fakeButton;
         editor.getCursorPos = fakeCursor;
     }
+    // The overlay text, as the editor has it ready before its first frame.
+    void SetUp() override { ASSERT_TRUE(gltInit()); }
+
     ~ModesTest() override
     {
+        gltTerminate();
         delete editor.tileQuad;
         delete editor.mapCamera;
         delete editor.world;
@@ -133,6 +144,17 @@ protected:
         std::vector<float> points;
         GenerateCircleMesh(points, radius, editor.hitPoint, editor.world);
         return points;
+    }
+
+    // Pixels of the colour in the window rows from top (counted from the window's
+    // top) up to bottom, in the frame just drawn.
+    size_t pixelsOf(Rgb const& colour, int top, int bottom) const
+    {
+        std::vector<unsigned char> const pixels = testsupport::readPixels(0, 800 - bottom, 1600, bottom - top);
+        size_t count = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            count += Rgb { pixels[i], pixels[i + 1], pixels[i + 2] } == colour;
+        return count;
     }
 
     EditorState editor;
@@ -298,7 +320,8 @@ TEST_F(ModesTest, RightShiftReturnsToTheMapOverTheCamera)
 }
 
 // The frame turns the depth test on and culling off; the map's drawing reverses
-// both until the next frame, the edit mode's keeps them.
+// both until the next frame, the edit mode's keeps them. So the edit mode draws
+// under its depth test after a map frame too.
 TEST_F(ModesTest, EachModeDrawsUnderItsOwnDepthTestAndCulling)
 {
     struct Case {
@@ -307,19 +330,61 @@ TEST_F(ModesTest, EachModeDrawsUnderItsOwnDepthTestAndCulling)
         bool depthTest;
         bool culling;
     };
-    Case const cases[] = {
+    Case const frames[] = {
         { "map", mapMode, false, true },
-        { "edit", editMode, true, false },
+        { "edit after the map", editMode, true, false },
+        { "map after the edit mode", mapMode, false, true },
     };
     enterLookingDown();
-    for (Case const& c : cases) {
+    for (Case const& c : frames) {
         SCOPED_TRACE(c.name);
         editor.mode = c.mode;
-        glEnable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        DrawMode(editor);
+        RunFrame(editor, dt);
         EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), c.depthTest ? GL_TRUE : GL_FALSE);
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE), c.culling ? GL_TRUE : GL_FALSE);
+    }
+}
+
+// Streaming follows the frame count, not the clock: every frame advances the
+// world's load period by 0.16, so a new period opens every second frame at any
+// frame rate.
+TEST_F(ModesTest, EveryFrameAdvancesTheWorldByTheFixedStep)
+{
+    for (float const frameTime : { 0.0f, 1.0f / 300, 1.0f / 30, 0.5f }) {
+        SCOPED_TRACE(frameTime);
+        editor.world->periodTimer = 0.0f;
+        RunFrame(editor, frameTime);
+        EXPECT_EQ(editor.world->periodTimer, 0.16f);
+        RunFrame(editor, frameTime);
+        EXPECT_EQ(editor.world->periodTimer, 0.0f) << "a new load period opened";
+    }
+}
+
+// While the pick hits, the frame shows the blue ring and the hit point's line in
+// the third overlay row; after a miss neither, though the ring's buffer still
+// holds a ring around the last hit.
+TEST_F(ModesTest, EditFrameShowsTheRingAndTheHitPointOnlyWhileThePickHits)
+{
+    struct Case {
+        char const* name;
+        int raycastSize;
+        bool hit;
+    };
+    Case const frames[] = {
+        { "hit", 512, true },
+        { "miss: the reach ends short of the ground", 50, false },
+    };
+    enterLookingDown();
+    int const thirdRowTop = 64;
+    int const thirdRowBottom = 64 + 26; // 17 font units at scale 1.5
+    for (Case const& c : frames) {
+        SCOPED_TRACE(c.name);
+        Options::raycastSize = c.raycastSize;
+        _cam->moved = true; // as a turn of the cursor leaves it
+        RunFrame(editor, 0.0f);
+        ASSERT_EQ(editor.hit, c.hit);
+        EXPECT_EQ(pixelsOf(ringBlue, 0, 800) > 0, c.hit) << "the ring";
+        EXPECT_EQ(pixelsOf(textWhite, thirdRowTop, thirdRowBottom) > 0, c.hit) << "the third line";
     }
 }
 

@@ -94,6 +94,40 @@ TEST_F(PickingTest, RayFindsTheTerrainWithinItsReach)
     }
 }
 
+// Far from every sector the terrain is the plane y = 0. A ray from 100 above it,
+// falling 1 in 6, meets it 600 out along each axis: inside a reach of 650, beyond
+// one of 550, whichever way the ray runs.
+TEST_F(PickingTest, ReachIsTheSameAlongEachAxis)
+{
+    glm::vec3 const origin(-5000.0f, 100.0f, 5000.0f);
+    float const crossing = 600.0f;
+    struct Case {
+        char const* name;
+        glm::vec3 heading;
+    };
+    Case const cases[] = {
+        { "+x", { 1, 0, 0 } },
+        { "-x", { -1, 0, 0 } },
+        { "+z", { 0, 0, 1 } },
+        { "-z", { 0, 0, -1 } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        glm::vec3 const direction = glm::normalize(6.0f * c.heading + glm::vec3(0, -1, 0));
+        glm::vec3 hit;
+        Options::raycastSize = 550;
+        EXPECT_FALSE(RaycastToTerrain(origin, direction, world.get(), hit));
+        Options::raycastSize = 650;
+        ASSERT_TRUE(RaycastToTerrain(origin, direction, world.get(), hit));
+        EXPECT_EQ(hit.y, 0.0f);
+        float const out = glm::dot(hit - origin, c.heading);
+        EXPECT_GE(out, crossing - 1e-2f);
+        EXPECT_LE(out, crossing + groundBracket + 1e-2f);
+        glm::vec3 const across(c.heading.z, 0, c.heading.x);
+        EXPECT_EQ(glm::dot(hit - origin, across), 0.0f) << "on the ray's own line";
+    }
+}
+
 // Bisected between 4 units behind the camera and the camera itself.
 TEST_F(PickingTest, CameraAtTerrainHeightHitsRightUnderItself)
 {

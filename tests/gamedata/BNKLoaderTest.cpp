@@ -13,6 +13,7 @@ using testsupport::appendU8;
 using testsupport::BankEntry;
 using testsupport::buildBank;
 using testsupport::putU32;
+namespace layout = testsupport::bankLayout;
 
 namespace {
 
@@ -45,17 +46,17 @@ Index indexOf(std::string const& bytes)
 std::string handBank(std::vector<uint32_t> const& offsets, std::string const& names,
     std::string const& numbers, uint32_t entryCount)
 {
-    std::string out(bnk::headerSize, '\0');
-    uint32_t entryTable = bnk::headerSize;
-    uint32_t numberTable = entryTable + offsets.size() * bnk::entryRecordSize;
+    std::string out(layout::headerSize, '\x7F');
+    uint32_t entryTable = layout::headerSize;
+    uint32_t numberTable = entryTable + offsets.size() * layout::entryRecordSize;
     uint32_t nameTable = numberTable + numbers.size();
-    putU32(out, bnk::entryCountPosition, entryCount);
-    putU32(out, bnk::entryTableOffsetPosition, entryTable - bnk::tableOffsetBase);
-    putU32(out, bnk::nameTableOffsetPosition, nameTable - bnk::tableOffsetBase);
-    putU32(out, bnk::entryNumberTableOffsetPosition, numberTable - bnk::tableOffsetBase);
+    putU32(out, layout::entryCountAt, entryCount);
+    putU32(out, layout::entryTableOffsetAt, entryTable - layout::tableOffsetBase);
+    putU32(out, layout::nameTableOffsetAt, nameTable - layout::tableOffsetBase);
+    putU32(out, layout::entryNumberTableOffsetAt, numberTable - layout::tableOffsetBase);
     for (uint32_t offset : offsets) {
         appendU32(out, offset);
-        out.append(bnk::entryRecordSize - 4, '\x7F');
+        out.append(layout::entryRecordSize - 4, '\x7F');
     }
     return out + numbers + names;
 }
@@ -97,7 +98,7 @@ std::string identityNumbers(unsigned count)
 {
     std::string out;
     for (unsigned i = 0; i < count; ++i)
-        count > bnk::maxOneByteEntryNumbers ? appendU16(out, i) : appendU8(out, i);
+        count > layout::maxOneByteEntryNumbers ? appendU16(out, i) : appendU8(out, i);
     return out;
 }
 
@@ -107,6 +108,63 @@ std::vector<uint32_t> offsetsFrom(uint32_t first, unsigned count)
     for (unsigned i = 0; i < count; ++i)
         offsets.push_back(first + 10 * i);
     return offsets;
+}
+
+// Bank files written out byte by byte from the format's text: the entry count
+// at byte 40, the entry, name and entry-number table offsets at 48, 56 and 60,
+// each counting from byte 8, and entry records of 20 bytes whose last 16 are not
+// read. Every byte no piece gives is 0xA5, so a field read from the wrong place
+// or with the wrong width reads garbage.
+TEST(BNKLoaderTest, BanksWrittenFromTheFormatsText)
+{
+    struct Piece {
+        uint32_t at;
+        std::string bytes;
+    };
+    struct Case {
+        char const* name;
+        std::vector<Piece> pieces;
+        Index expected;
+    };
+    Case const cases[] = {
+        { "tables right after the header",
+            {
+                { 40, bytes({ 2, 0, 0, 0 }) },       // 2 entries
+                { 48, bytes({ 0x38, 0, 0, 0 }) },    // entry table at 56 + 8
+                { 56, bytes({ 0x60, 0, 0, 0 }) },    // name table at 96 + 8
+                { 60, bytes({ 0x6C, 0, 0, 0 }) },    // entry-number table at 108 + 8
+                { 64, bytes({ 0xE8, 0x03, 0, 0 }) }, // record 0: 1000
+                { 84, bytes({ 0xD0, 0x07, 0, 0 }) }, // record 1: 2000
+                // a.2db and bc.2db
+                { 104, bytes({ 0xFC, 0x02, 0x2E, 0x32, 0x64, 0x62, 0x01, 0x61, 0x02, 0x62, 0x63, 0x00 }) },
+                { 116, bytes({ 1, 0 }) }, // a: record 1, bc: record 0
+            },
+            { { "a.2db", 2000 }, { "bc.2db", 1000 } } },
+        { "tables above 65,535 and entry offsets with four bytes of their own",
+            {
+                { 40, bytes({ 3, 0, 0, 0 }) },          // 3 entries
+                { 48, bytes({ 0x03, 0x02, 0x01, 0 }) }, // entry table at 0x10203 + 8
+                { 56, bytes({ 0x00, 0x01, 0x01, 0 }) }, // name table at 0x10100 + 8
+                { 60, bytes({ 0x00, 0x00, 0x01, 0 }) }, // entry-number table at 0x10000 + 8
+                { 0x10008, bytes({ 2, 0, 1 }) },        // x: record 2, y: record 0, z: record 1
+                // x.3dg, y.3dg and z.3dg
+                { 0x10108, bytes({ 0xFC, 0x03, 0x2E, 0x33, 0x64, 0x67, 0x01, 0x78, 0x01, 0x79, 0x01, 0x7A, 0x00 }) },
+                { 0x1020B, bytes({ 0xC4, 0xD3, 0xE2, 0xF1 }) }, // record 0
+                { 0x1021F, bytes({ 0x0D, 0x0C, 0x0B, 0x0A }) }, // record 1
+                { 0x10233, bytes({ 0x44, 0x33, 0x22, 0x11 }) }, // record 2
+            },
+            { { "x.3dg", 0x11223344 }, { "y.3dg", 0xF1E2D3C4 }, { "z.3dg", 0x0A0B0C0D } } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file;
+        for (Piece const& piece : c.pieces) {
+            if (file.size() < piece.at + piece.bytes.size())
+                file.resize(piece.at + piece.bytes.size(), '\xA5');
+            file.replace(piece.at, piece.bytes.size(), piece.bytes);
+        }
+        EXPECT_EQ(indexOf(file), c.expected);
+    }
 }
 
 TEST(BNKLoaderTest, NameTableExamples)
@@ -230,7 +288,7 @@ TEST(BNKLoaderTest, WrittenBanksReadBack)
             EXPECT_EQ(bank.bytes.substr(bank.entryOffsets[i], c.entries[i].data.size()), c.entries[i].data);
         }
         // The entry-number table ends where the first entry's data begins.
-        uint32_t numberTable = u32At(bank.bytes, bnk::entryNumberTableOffsetPosition) + bnk::tableOffsetBase;
+        uint32_t numberTable = u32At(bank.bytes, layout::entryNumberTableOffsetAt) + layout::tableOffsetBase;
         EXPECT_EQ(bank.entryOffsets[0] - numberTable, c.entryNumberBytes);
     }
 }
@@ -276,10 +334,10 @@ TEST(BNKLoaderTest, CorruptHeaderFields)
     };
     uint32_t const pastEnd = 0xFFFFFFF0u;
     Case const cases[] = {
-        { "entry table past the end", bnk::entryTableOffsetPosition, pastEnd, {} },
-        { "name table past the end", bnk::nameTableOffsetPosition, pastEnd, {} },
-        { "entry-number table past the end", bnk::entryNumberTableOffsetPosition, pastEnd, {} },
-        { "table offset that wraps to the header", bnk::nameTableOffsetPosition, 0xFFFFFFFCu, {} },
+        { "entry table past the end", layout::entryTableOffsetAt, pastEnd, {} },
+        { "name table past the end", layout::nameTableOffsetAt, pastEnd, {} },
+        { "entry-number table past the end", layout::entryNumberTableOffsetAt, pastEnd, {} },
+        { "table offset that wraps to the header", layout::nameTableOffsetAt, 0xFFFFFFFCu, {} },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +349,7 @@ TEST(BNKLoaderTest, CorruptHeaderFields)
     for (uint32_t count : { 0x100u, 0x101u, 0xFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu }) {
         SCOPED_TRACE("entry count " + std::to_string(count));
         std::string bytes = bank.bytes;
-        putU32(bytes, bnk::entryCountPosition, count);
+        putU32(bytes, layout::entryCountAt, count);
         expectPartOf(indexOf(bytes), whole);
     }
 }

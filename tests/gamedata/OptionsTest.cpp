@@ -16,6 +16,21 @@ struct Values {
 
 Values const defaults { 0, 1, 1, "data", 512 };
 
+// The settings as the program starts with them, taken once before any test runs
+// and so before any test writes them.
+Values atStart;
+
+class StartValues : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        atStart = { Options::preLoadTerrainTexture, Options::reduceTerrainTextureByHalf, Options::preLoadHeightmap,
+            Options::path, Options::raycastSize };
+    }
+};
+
+::testing::Environment* const startValues = ::testing::AddGlobalTestEnvironment(new StartValues);
+
 void restore(Values const& v)
 {
     Options::preLoadTerrainTexture = v.preLoadTerrainTexture;
@@ -43,6 +58,7 @@ protected:
 
 TEST_F(OptionsTest, BuiltInDefaultsWithoutSettingsFile)
 {
+    restore(atStart);
     Options::Load();
     expectValues(defaults);
 }

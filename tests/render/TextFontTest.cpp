@@ -93,7 +93,8 @@ TEST_F(TextTest, FontTextureIsTheGlyphCellsInAFramedStrip)
 }
 
 // Each glyph's pixels fill exactly the box its metrics give, inside its own cell,
-// with white faces, a black outline and transparent corners.
+// with white faces, a black outline and transparent corners: code 1 is the black
+// outline and code 2 the white face, so every row's ink begins and ends black.
 TEST_F(TextTest, EveryGlyphCellHoldsItsPixelBlock)
 {
     FontImage const image = texttest::readFontTexture();
@@ -112,8 +113,21 @@ TEST_F(TextTest, EveryGlyphCellHoldsItsPixelBlock)
 
         int whites = 0;
         for (int row = expected.firstRow; row <= expected.lastRow; ++row) {
-            for (int column = expected.firstColumn; column <= expected.lastColumn; ++column)
-                whites += image.at(column, row) == white;
+            int firstInk = -1;
+            int lastInk = -1;
+            for (int column = expected.firstColumn; column <= expected.lastColumn; ++column) {
+                Texel const texel = image.at(column, row);
+                whites += texel == white;
+                if (texel == transparent)
+                    continue;
+                if (firstInk < 0)
+                    firstInk = column;
+                lastInk = column;
+            }
+            if (firstInk < 0)
+                continue;
+            EXPECT_EQ(image.at(firstInk, row), black) << "row " << row << " begins";
+            EXPECT_EQ(image.at(lastInk, row), black) << "row " << row << " ends";
         }
         EXPECT_GT(whites, 0);
         EXPECT_EQ(image.at(expected.firstColumn, expected.firstRow), transparent);

@@ -4,17 +4,20 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "gamedata/_BNKLoader.h"
-
 namespace testsupport {
+
+using namespace bankLayout;
 
 namespace {
 
+constexpr size_t extensionLength = 4; // characters of a group string appended to its names
+constexpr unsigned groupStringSpan = 256; // group string length = 256 - lead byte
+constexpr char extensionMark = '.';
 // The reader adds 256 / b names for a second count byte b; 2 gives the largest
 // step that is not 1, so one group holds up to 255 + 128 names.
 constexpr unsigned maxCountByte = 255;
 constexpr unsigned largeGroupSecondCount = 2;
-constexpr unsigned largeGroupExtra = bnk::groupStringSpan / largeGroupSecondCount;
+constexpr unsigned largeGroupExtra = groupStringSpan / largeGroupSecondCount;
 constexpr size_t maxGroupNames = maxCountByte + largeGroupExtra;
 constexpr size_t maxEntries = 0x10000;
 
@@ -26,7 +29,7 @@ struct Group {
 
 std::string extensionOf(std::string const& name)
 {
-    size_t length = bnk::extensionLength;
+    size_t length = extensionLength;
     if (name.size() < length || name[name.size() - length] != '.')
         throw std::invalid_argument("bank entry name without a four-character extension: " + name);
     if (name.size() - length > maxCountByte)
@@ -62,8 +65,8 @@ void appendGroup(std::string& out, Group const& group)
     size_t count = group.baseNames.size();
     // Without a second count byte the reader looks at the extension's second
     // character in its place.
-    bool needsSecondCount = count > maxCountByte || group.extension[1] == bnk::extensionMark;
-    appendU8(out, bnk::groupStringSpan - group.extension.size());
+    bool needsSecondCount = count > maxCountByte || group.extension[1] == extensionMark;
+    appendU8(out, groupStringSpan - group.extension.size());
     if (!needsSecondCount) {
         appendU8(out, count);
     } else if (count > maxCountByte) {
@@ -122,7 +125,7 @@ Bank buildBank(std::vector<BankEntry> const& entries)
 
     std::string nameTable;
     std::string entryNumberTable;
-    bool twoByteNumbers = entryCount > bnk::maxOneByteEntryNumbers;
+    bool twoByteNumbers = entryCount > maxOneByteEntryNumbers;
     for (Group const& group : groups) {
         appendGroup(nameTable, group);
         for (size_t record : group.records)
@@ -130,24 +133,24 @@ Bank buildBank(std::vector<BankEntry> const& entries)
     }
     appendU8(nameTable, 0);
 
-    uint32_t const entryTablePosition = bnk::headerSize;
-    uint32_t const nameTablePosition = entryTablePosition + entryCount * bnk::entryRecordSize;
+    uint32_t const entryTablePosition = headerSize;
+    uint32_t const nameTablePosition = entryTablePosition + entryCount * entryRecordSize;
     uint32_t const entryNumberTablePosition = nameTablePosition + nameTable.size();
     uint32_t const dataPosition = entryNumberTablePosition + entryNumberTable.size();
 
     Bank bank;
     std::string& out = bank.bytes;
-    out.assign(bnk::headerSize, '\0');
-    putU32(out, bnk::entryCountPosition, entryCount);
-    putU32(out, bnk::entryTableOffsetPosition, entryTablePosition - bnk::tableOffsetBase);
-    putU32(out, bnk::nameTableOffsetPosition, nameTablePosition - bnk::tableOffsetBase);
-    putU32(out, bnk::entryNumberTableOffsetPosition, entryNumberTablePosition - bnk::tableOffsetBase);
+    out.assign(headerSize, static_cast<char>(unreadFiller));
+    putU32(out, entryCountAt, entryCount);
+    putU32(out, entryTableOffsetAt, entryTablePosition - tableOffsetBase);
+    putU32(out, nameTableOffsetAt, nameTablePosition - tableOffsetBase);
+    putU32(out, entryNumberTableOffsetAt, entryNumberTablePosition - tableOffsetBase);
 
     uint32_t offset = dataPosition;
     for (BankEntry const& entry : entries) {
         bank.entryOffsets.push_back(offset);
         appendU32(out, offset);
-        out.append(bnk::entryRecordSize - 4, '\0');
+        out.append(entryRecordSize - 4, static_cast<char>(unreadFiller));
         offset += entry.data.size();
     }
     out += nameTable;

@@ -19,6 +19,21 @@
 // append* helpers below and let the bank place it.
 namespace testsupport {
 
+// The bank layout as the format states it, kept apart from the reader's own
+// constants so that a wrong constant in the reader cannot pass through both.
+namespace bankLayout {
+constexpr uint32_t entryCountAt = 40;
+constexpr uint32_t entryTableOffsetAt = 48;
+constexpr uint32_t nameTableOffsetAt = 56;
+constexpr uint32_t entryNumberTableOffsetAt = 60;
+constexpr uint32_t headerSize = 64;
+constexpr uint32_t tableOffsetBase = 8;  // a table begins at its offset + 8
+constexpr uint32_t entryRecordSize = 20; // u32 entry offset, then 16 bytes not read
+constexpr uint32_t maxOneByteEntryNumbers = 256;
+// What the writer puts in the bytes the format leaves unread.
+constexpr unsigned char unreadFiller = 0xA5;
+} // namespace bankLayout
+
 struct BankEntry {
     std::string name; // base name + a four-character extension starting with "."
     std::string data; // the entry's bytes, from its entry offset on

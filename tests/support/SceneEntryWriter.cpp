@@ -23,7 +23,9 @@ constexpr unsigned interleavedLayout = 16;
 constexpr unsigned planarUvLayout = 1;
 constexpr uint32_t materialListHeaderSize = 16;
 
-// Bytes that no reader should take for data: as floats they read as huge numbers.
+// Every byte the format leaves unread: as floats they read as huge numbers, as
+// counts or offsets far beyond the entry, so a read of the wrong width or at the
+// wrong place cannot pass for a zero.
 constexpr unsigned char filler = 0x7F;
 
 // Names are 8 bytes: the text's first 8, zero-padded.
@@ -38,18 +40,20 @@ void appendFill(std::string& out, size_t count, unsigned char byte)
     out.append(count, static_cast<char>(byte));
 }
 
+// A chunk's header holds nothing but its length at byte 8.
 void chunkHeader(std::string& out, uint32_t length)
 {
-    appendFill(out, 8, 0);
+    appendFill(out, 8, filler);
     appendU32(out, length);
-    appendU32(out, 0);
+    appendFill(out, 4, filler);
 }
 
+// A sub-chunk's header holds its tag at byte 0 and its size at byte 12.
 void subChunkHeader(std::string& out, std::string const& tag, uint32_t size)
 {
     for (size_t i = 0; i < 4; ++i)
         appendU8(out, i < tag.size() ? static_cast<unsigned char>(tag[i]) : 0);
-    appendFill(out, 8, 0);
+    appendFill(out, 8, filler);
     appendU32(out, size);
 }
 
@@ -67,7 +71,7 @@ uint32_t directoryChunk(std::string& out, std::vector<Named> const& items,
     for (Named const& item : items) {
         appendName(out, item.name);
         appendU32(out, 0);
-        appendU32(out, 0);
+        appendFill(out, 4, filler);
     }
     return firstRecord;
 }
@@ -87,7 +91,7 @@ void materialRecord(std::string& out, MaterialSpec const& material)
 {
     appendFill(out, slotCountField, filler);
     appendU16(out, unsigned(material.slots.size()));
-    appendU16(out, 0);
+    appendFill(out, 2, filler);
     for (SlotSpec const& slot : material.slots) {
         appendName(out, slot.kind);
         appendName(out, slot.texture);
@@ -100,7 +104,7 @@ void materialRecord(std::string& out, MaterialSpec const& material)
 std::string writeMaterialEntry(MaterialEntrySpec const& spec)
 {
     std::string out;
-    appendFill(out, headerSize, 0);
+    appendFill(out, headerSize, filler);
     uint32_t const firstRecord = directoryChunk(out, spec.materials, spec.directorySize);
 
     std::vector<size_t> fileOrder;
@@ -249,7 +253,7 @@ void indexList(std::string& out, PrimSpec const& prim)
 std::string writeGeometryEntry(GeometryEntrySpec const& spec)
 {
     std::string out;
-    appendFill(out, headerSize, 0);
+    appendFill(out, headerSize, filler);
     uint32_t const firstRecord = directoryChunk(out, spec.objects, spec.directorySize);
 
     std::vector<PrimPlacement> prims;
@@ -276,7 +280,7 @@ constexpr uint32_t objectNameField = 96;
 void skippedChunk(std::string& out, uint32_t length)
 {
     chunkHeader(out, length);
-    appendFill(out, std::max(length, headerSize) - headerSize, 0);
+    appendFill(out, std::max(length, headerSize) - headerSize, filler);
 }
 
 void instanceRecord(std::string& out, InstanceSpec const& instance)
@@ -305,7 +309,7 @@ void materialList(std::string& out, InstanceSpec const& instance)
 std::string writeInstanceEntry(InstanceEntrySpec const& spec)
 {
     std::string out;
-    appendFill(out, headerSize, 0);
+    appendFill(out, headerSize, filler);
     skippedChunk(out, spec.firstChunkLength);
     skippedChunk(out, spec.secondChunkLength);
     uint32_t const firstRecord = directoryChunk(out, spec.instances, spec.directorySize);
