@@ -609,7 +609,7 @@ size_t const heightBlockBytes = sampleCount * sizeof(float);
 // Where the height-map block lies in the sector's bank file.
 size_t heightBlockStart(Sector const& s, GridIndex const& g)
 {
-    return static_cast<size_t>(s.bnkIndex.at(testsupport::sectorEntryName(g, ".3dg")) + Sector::heightmapBlockOffset);
+    return static_cast<size_t>(s.bnkIndex.at(testsupport::sectorEntryName(g, ".3dg")) + testsupport::heightmapBlockOffset);
 }
 
 std::vector<float> blockOf(std::string const& file, size_t start)
