@@ -200,11 +200,17 @@ std::vector<Seed> sectorSeeds()
     std::vector<float> half = distinctHeights();
     half.resize(half.size() / 2);
     std::string const cutShort = buildBank({ heightmapEntry(sector, half) }).bytes;
+    // A small file, so most runs are quick: a terrain texture and the first rows of a block.
+    std::vector<float> rows = distinctHeights();
+    rows.resize(600);
+    std::string const small
+        = buildBank({ { sectorEntryName(sector, "-c.2db"), dxt1("terrain", 8, 8) }, heightmapEntry(sector, rows) }).bytes;
     // Settings bits: 1 halving, 2 and 4 the terrain texture preload, 8 and 16 the height map preload.
     return { { "level-defaults", withSettingsByte(level, 1 | 1 << 3) },
         { "level-textures-preloaded", withSettingsByte(level, 1 << 1 | 1 << 3) },
         { "level-heights-lazy", withSettingsByte(level, 0) },
-        { "block-cut-short", withSettingsByte(cutShort, 2 << 3) } };
+        { "block-cut-short", withSettingsByte(cutShort, 2 << 3) },
+        { "small", withSettingsByte(small, 1 << 1 | 1 << 3) } };
 }
 
 void writeSeeds(std::string const& folder, std::string const& target, std::vector<Seed> const& seeds)
