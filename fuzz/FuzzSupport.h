@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// What the fuzz targets share: checks that stop the run with a message, a private
+// folder for the files made from each input, the input as an open file, and the
+// heap a reader call takes at its peak.
+namespace fuzz {
+
+// Prints the message and aborts when the condition fails: libFuzzer then keeps the
+// input as a finding.
+void require(bool condition, char const* what);
+
+// A folder of this process alone, removed when it exits.
+std::string const& scratchFolder();
+
+// The little-endian u32 at position, 0 where the input ends first. The targets
+// whose readers take an entry offset read it from the input's first bytes.
+uint32_t u32At(uint8_t const* data, size_t size, size_t position);
+
+// The input written to a file in the scratch folder, open for binary reading, as a
+// reader's caller hands it over. Closed with the object.
+class InputFile {
+public:
+    InputFile(uint8_t const* data, size_t size);
+    ~InputFile();
+    InputFile(InputFile const&) = delete;
+    InputFile& operator=(InputFile const&) = delete;
+
+    FILE* file;
+};
+
+// Watches the live heap from construction on and keeps its highest point. Counts
+// every thread's allocations, the GL driver's included.
+class HeapPeak {
+public:
+    HeapPeak();
+    // Bytes above the live heap at construction, at the highest point since.
+    int64_t growth() const;
+
+private:
+    int64_t start;
+};
+
+// Memory may grow with the input, but only linearly: a few bytes of file must not
+// ask for gigabytes. The bound is loose on purpose (readers keep a few dozen bytes
+// per byte read, plus fixed tables, and the GL driver keeps a copy of what is
+// uploaded); what it catches is memory that multiplies through shared records or
+// huge declared sizes.
+constexpr int64_t heapBytesPerInputByte = 1024;
+constexpr int64_t heapAllowance = int64_t(64) << 20;
+void requireLinearHeap(HeapPeak const& peak, size_t inputSize);
+
+} // namespace fuzz
