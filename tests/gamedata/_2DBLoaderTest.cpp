@@ -163,8 +163,11 @@ TEST_F(Load2DBTest, HalvesOnlyExactly1024SquareWithTheSettingOn)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Options::reduceTerrainTextureByHalf = c.setting;
-        // An undecoded kind is halved by the same rule; it keeps the case cheap.
-        Loaded const l = load(textureEntry("big", c.width, c.height, textureTypeRgba, ""));
+        // An undecoded kind is halved by the same rule; it keeps the case cheap. It
+        // holds the bytes a DXT1 image of its size would, as a texture this large
+        // without pixel data is refused.
+        std::string const pixelData(size_t(c.width) * c.height / 2, '\0');
+        Loaded const l = load(textureEntry("big", c.width, c.height, textureTypeRgba, pixelData));
         EXPECT_EQ(l.texture.width, c.expectedWidth);
         EXPECT_EQ(l.texture.height, c.expectedHeight);
     }
