@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "gamedata/EntryChunks.h"
 
@@ -47,18 +48,24 @@ class SubChunkWalker {
 public:
     SubChunkWalker(FILE* file, CoveredBytes& covered) : file(file), covered(covered) {}
 
-    // The record's header: false when the file ends inside it.
+    // The record's header, read once however many directory records name it:
+    // false when the file ends inside it.
     bool readRecord(uint32_t recordAt, ObjectRecord& record)
     {
-        uint32_t length;
-        if (!readChunkLength(file, recordAt, length))
-            return false;
-        covered.add(recordAt, chunkHeaderSize);
-        // Positions are 32-bit sums up to the first sub-chunk; the walk then steps
-        // on through the file, and goes on while it has walked less than the length.
-        uint64_t const first = uint32_t(recordAt + chunkHeaderSize);
-        record = { first, first + std::max(length, chunkHeaderSize) - chunkHeaderSize };
-        return true;
+        auto known = records.find(recordAt);
+        if (known == records.end()) {
+            uint32_t length = 0;
+            bool const readable = readChunkLength(file, recordAt, length);
+            if (readable)
+                covered.add(recordAt, chunkHeaderSize);
+            // Positions are 32-bit sums up to the first sub-chunk; the walk then steps
+            // on through the file, and goes on while it has walked less than the length.
+            uint64_t const first = uint32_t(recordAt + chunkHeaderSize);
+            ObjectRecord const read { first, first + std::max(length, chunkHeaderSize) - chunkHeaderSize };
+            known = records.emplace(recordAt, std::make_pair(readable, read)).first;
+        }
+        record = known->second.second;
+        return known->second.first;
     }
 
     // Reads the headers of the record's walk that no walk has read yet. The walk
@@ -150,6 +157,7 @@ private:
 
     FILE* file;
     CoveredBytes& covered;
+    std::unordered_map<uint32_t, std::pair<bool, ObjectRecord>> records; // readable, and where it walks
     std::unordered_map<uint64_t, SubChunk> chain;
     std::vector<PrimFields> distinctPrims;
 };
