@@ -47,16 +47,11 @@ std::string outputOf(Read read)
     return testing::internal::GetCapturedStdout();
 }
 
+// Instances go first: they point at objects and materials.
 struct Scene {
-    std::vector<Material*> materials;
-    std::vector<Object*> objects;
-    std::vector<Instance*> instances;
-    ~Scene()
-    {
-        deleteAll(instances);
-        deleteAll(objects);
-        deleteAll(materials);
-    }
+    Owned<Material> materials;
+    Owned<Object> objects;
+    Owned<Instance> instances;
 };
 
 } // namespace
@@ -76,25 +71,25 @@ TEST(HostileFileTest, InstanceWorkGrowsWithTheFile)
         CountingFile file(bank.bytes);
         Scene scene;
         std::map<std::string, unsigned long> index = loadBNK(file.file);
-        scene.materials = load2DM(file.file, uint32_t(index["scene.2dm"]));
-        scene.objects = load3DG(file.file, uint32_t(index["scene.3dg"]));
-        ASSERT_EQ(scene.materials.size(), c.materials);
-        ASSERT_EQ(scene.objects.size(), 1u);
+        scene.materials.list = load2DM(file.file, uint32_t(index["scene.2dm"]));
+        scene.objects.list = load3DG(file.file, uint32_t(index["scene.3dg"]));
+        ASSERT_EQ(scene.materials.list.size(), c.materials);
+        ASSERT_EQ(scene.objects.list.size(), 1u);
 
         file.resetCounts();
         uint64_t const namesBefore = entry::namesCompared;
         std::string const output = outputOf(
-            [&] { scene.instances = load3DD(file.file, uint32_t(index["scene.3dd"]), scene.objects, scene.materials); });
+            [&] { scene.instances.list = load3DD(file.file, uint32_t(index["scene.3dd"]), scene.objects.list, scene.materials.list); });
         uint64_t const namesCompared = entry::namesCompared - namesBefore;
         EXPECT_EQ(output, "");
         EXPECT_LE(file.bytesRead, bank.bytes.size() / 2) << "each record read about once";
         EXPECT_LE(namesCompared, bank.bytes.size() / 2) << "names found in an index, not by scanning the list";
-        ASSERT_EQ(scene.instances.size(), c.instances);
-        for (Instance const* instance : scene.instances)
-            EXPECT_EQ(instance->object, scene.objects[0]);
-        ASSERT_EQ(scene.objects[0]->prims.size(), c.prims);
-        for (Prim const* prim : scene.objects[0]->prims)
-            EXPECT_EQ(prim->material, scene.materials.back());
+        ASSERT_EQ(scene.instances.list.size(), c.instances);
+        for (Instance const* instance : scene.instances.list)
+            EXPECT_EQ(instance->object, scene.objects.list[0]);
+        ASSERT_EQ(scene.objects.list[0]->prims.size(), c.prims);
+        for (Prim const* prim : scene.objects.list[0]->prims)
+            EXPECT_EQ(prim->material, scene.materials.list.back());
     }
 }
 
@@ -133,12 +128,12 @@ TEST(HostileFileTest, MaterialListVisitsBeyondTheBudgetWarnOnce)
     geometry.objects = { { "obj", std::vector<SubChunkSpec>(prims, primChunk(prim)), {} } };
     EntryFile geometryFile(writeGeometryEntry(geometry));
     Scene scene;
-    scene.objects = load3DG(geometryFile.file, geometryFile.entryOffset);
-    ASSERT_EQ(scene.objects[0]->prims.size(), prims);
+    scene.objects.list = load3DG(geometryFile.file, geometryFile.entryOffset);
+    ASSERT_EQ(scene.objects.list[0]->prims.size(), prims);
 
     std::string const entry = overlappingMaterialLists(instances, instances + prims);
     CountingFile file(std::string(1000, '\xEE') + entry);
-    std::string const output = outputOf([&] { scene.instances = load3DD(file.file, 1000, scene.objects, scene.materials); });
+    std::string const output = outputOf([&] { scene.instances.list = load3DD(file.file, 1000, scene.objects.list, scene.materials.list); });
     // Three million visits, 24 MB of names, were asked for: a dozen bytes read per
     // byte of the entry is far below that.
     EXPECT_LE(file.bytesRead, 12 * entry.size());
@@ -146,8 +141,8 @@ TEST(HostileFileTest, MaterialListVisitsBeyondTheBudgetWarnOnce)
     EXPECT_EQ(output.rfind(expected, 0), 0u) << output;
     EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line";
     EXPECT_NE(output.find(" of 1500 instances\n"), std::string::npos) << output;
-    ASSERT_EQ(scene.instances.size(), instances);
-    EXPECT_EQ(scene.instances[0]->object, scene.objects[0]) << "linked, whatever the budget";
+    ASSERT_EQ(scene.instances.list.size(), instances);
+    EXPECT_EQ(scene.instances.list[0]->object, scene.objects.list[0]) << "linked, whatever the budget";
 }
 
 // Directory records naming one object record, or starting inside it, once each
@@ -167,13 +162,13 @@ TEST(HostileFileTest, ObjectRecordSubChunksAreReadOnce)
         uint32_t const entryOffset = bank.entryOffsets[0];
         uint32_t const recordAt = entryOffset + u32At(bank.bytes, entryOffset + firstDirectoryRecord + recordOffsetField);
         uint32_t const recordEnd = recordAt + u32At(bank.bytes, recordAt + chunkLengthField);
-        std::vector<Object*> objects;
-        EXPECT_EQ(outputOf([&] { objects = load3DG(file.file, entryOffset); }), "");
+        Owned<Object> read;
+        EXPECT_EQ(outputOf([&] { read.list = load3DG(file.file, entryOffset); }), "");
+        std::vector<Object*> const& objects = read.list;
         EXPECT_EQ(file.mostReadIn(recordAt, recordEnd), 1u) << "each byte of the object record read once";
         ASSERT_EQ(objects.size(), c.records);
         for (Object const* object : objects)
             EXPECT_EQ(object->prims.size(), 1u);
-        deleteAll(objects);
     }
 }
 
@@ -243,11 +238,12 @@ TEST(HostileFileTest, WalksOverSharedSubChunksKeepTheirOwnLengths)
             if (c.start != 0)
                 putU32(entry, innerAt + chunkLengthField, c.length);
             EntryFile file(entry);
-            std::vector<Object*> objects = load3DG(file.file, file.entryOffset);
+            Owned<Object> read;
+            read.list = load3DG(file.file, file.entryOffset);
+            std::vector<Object*> const& objects = read.list;
             ASSERT_EQ(objects.size(), 2u);
             EXPECT_EQ(vertexCountsOf(*objects[outerAt]), (std::vector<uint32_t> { 3, 4, 5 }));
             EXPECT_EQ(vertexCountsOf(*objects[1 - outerAt]), c.prims);
-            deleteAll(objects);
         }
     }
 }
@@ -267,8 +263,9 @@ TEST(HostileFileTest, SharedVertexBlockEntryReadsWholeWhereverItStands)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
         EntryFile file(entry + c.after);
-        std::vector<Object*> objects;
-        EXPECT_EQ(outputOf([&] { objects = load3DG(file.file, file.entryOffset); }), "");
+        Owned<Object> read;
+        EXPECT_EQ(outputOf([&] { read.list = load3DG(file.file, file.entryOffset); }), "");
+        std::vector<Object*> const& objects = read.list;
         ASSERT_EQ(objects.size(), 1u);
         ASSERT_EQ(objects[0]->prims.size(), prims);
         for (size_t k = 0; k < prims; ++k) {
@@ -284,7 +281,6 @@ TEST(HostileFileTest, SharedVertexBlockEntryReadsWholeWhereverItStands)
             EXPECT_EQ(prim.models[0]->uv0[vertices - 1], glm::vec2(float(vertices - 1) / vertices, 0.25f));
             EXPECT_EQ(prim.models[1]->uv0[vertices - 1], glm::vec2(0.75f, float(vertices - 1) / vertices));
         }
-        deleteAll(objects);
     }
 }
 
@@ -331,6 +327,6 @@ TEST(HostileFileTest, BlockPositionThatWrapsHoldsNoBlock)
         sector.IncreaseHeight(x, z, 50);
         EXPECT_EQ(sector.heightmap != nullptr, c.heightmap) << "an edit makes no height map";
         EXPECT_EQ(outputOf([&] { sector.Save(); }), c.saved);
-        EXPECT_EQ(readFile(wrapSectorPath), bytes) << "every byte as it was";
+        EXPECT_TRUE(readFile(wrapSectorPath) == bytes) << "every byte as it was";
     }
 }

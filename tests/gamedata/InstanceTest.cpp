@@ -161,6 +161,8 @@ TEST(InstanceEntryTest, SharedMaterialListsKeepTheLastSettingOfEachPrim)
         std::vector<int> expected;
     };
     Case const cases[] = {
+        { "no list shared: a later name wins", { { "leaf", "leaf", "leaf" }, { "bark", "none", "moss" } },
+            { own, own }, { 0, 1, 3 } },
         { "the third shares the first's list", { { "bark", "none", "none" }, { "leaf", "leaf", "none" }, {} },
             { own, own, 0 }, { 0, 1, none } },
         { "the first shares the last's list", { {}, { "leaf", "leaf", "moss" }, { "bark", "none", "none" } },

@@ -25,7 +25,6 @@
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OptionsSnapshot.h"
-#include "tests/support/SceneEntryWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "world/Sector.h"
 
@@ -65,14 +64,19 @@ void instancesSharingOneMaterialList(std::string const& bytes)
 {
     CountingFile bank(bytes);
     std::map<std::string, unsigned long> index = loadBNK(bank.file);
-    std::vector<Material*> materials = load2DM(bank.file, uint32_t(index["scene.2dm"]));
-    std::vector<Object*> objects = load3DG(bank.file, uint32_t(index["scene.3dg"]));
+    Owned<Material> materialsRead;
+    Owned<Object> objectsRead;
+    Owned<Instance> instancesRead; // deleted first
+    std::vector<Material*>& materials = materialsRead.list;
+    std::vector<Object*>& objects = objectsRead.list;
+    materials = load2DM(bank.file, uint32_t(index["scene.2dm"]));
+    objects = load3DG(bank.file, uint32_t(index["scene.3dg"]));
     ASSERT_FALSE(materials.empty());
     ASSERT_EQ(objects.size(), 1u);
 
     bank.resetCounts();
     uint64_t const namesBefore = entry::namesCompared;
-    std::vector<Instance*> instances;
+    std::vector<Instance*>& instances = instancesRead.list;
     std::string const output
         = outputOf([&] { instances = load3DD(bank.file, uint32_t(index["scene.3dd"]), objects, materials); });
     uint64_t const namesCompared = entry::namesCompared - namesBefore;
@@ -83,9 +87,6 @@ void instancesSharingOneMaterialList(std::string const& bytes)
         EXPECT_EQ(instance->object, objects[0]);
     for (Prim const* prim : objects[0]->prims)
         EXPECT_EQ(prim->material, materials.back());
-    deleteAll(instances);
-    deleteAll(objects);
-    deleteAll(materials);
 }
 
 // Directory records naming one object record (or records starting inside it)
@@ -97,8 +98,9 @@ void recordsOverOneObject(std::string const& bytes)
     uint32_t const recordAt = entryOffset + u32At(bytes, entryOffset + firstObjectOffsetField);
     uint32_t const recordEnd = recordAt + u32At(bytes, recordAt + chunkLengthField);
     bank.resetCounts();
-    std::vector<Object*> objects;
-    EXPECT_EQ(outputOf([&] { objects = load3DG(bank.file, entryOffset); }), "");
+    Owned<Object> read;
+    EXPECT_EQ(outputOf([&] { read.list = load3DG(bank.file, entryOffset); }), "");
+    std::vector<Object*> const& objects = read.list;
     EXPECT_EQ(bank.mostReadIn(recordAt, recordEnd), 1u) << "each byte of the object record read once";
     EXPECT_GT(objects.size(), 1u);
     for (Object const* object : objects) {
@@ -106,7 +108,6 @@ void recordsOverOneObject(std::string const& bytes)
         ASSERT_EQ(object->prims[0]->models.size(), 1u);
         EXPECT_EQ(object->prims[0]->models[0]->indices.size(), 3u);
     }
-    deleteAll(objects);
 }
 
 // Prims sharing one vertex block with two UV sets: the budget once depended on
@@ -117,8 +118,9 @@ void primsSharingOneVertexBlock(std::string const& bytes)
     CountingFile bank(bytes);
     uint32_t const entryOffset = uint32_t(loadBNK(bank.file)["scene.3dg"]);
     AllocationCount allocated;
-    std::vector<Object*> objects;
-    EXPECT_EQ(outputOf([&] { objects = load3DG(bank.file, entryOffset); }), "");
+    Owned<Object> read;
+    EXPECT_EQ(outputOf([&] { read.list = load3DG(bank.file, entryOffset); }), "");
+    std::vector<Object*> const& objects = read.list;
     uint64_t const allocatedBytes = allocated.bytes();
     ASSERT_EQ(objects.size(), 1u);
     ASSERT_FALSE(objects[0]->prims.empty());
@@ -134,7 +136,6 @@ void primsSharingOneVertexBlock(std::string const& bytes)
         }
     }
     EXPECT_LE(allocatedBytes, kept + kept / 8 + pieceOfWork) << "lists sized to what they keep";
-    deleteAll(objects);
 }
 
 // Twenty names on one texture entry that claims 64 MiB of pixels with no data:
@@ -179,13 +180,13 @@ void sectorTextureClaim(std::string const& bytes)
     Options::preLoadTerrainTexture = 1;
     Options::preLoadHeightmap = 1;
     AllocationCount allocated;
-    Sector* sector = nullptr;
-    std::string const output = outputOf([&] { sector = new Sector(0, 0, 0, 0); });
+    Owned<Sector> sectors;
+    std::string const output = outputOf([&] { sectors.list.push_back(new Sector(0, 0, 0, 0)); });
+    Sector const* sector = sectors.list[0];
     uint64_t const allocatedBytes = allocated.bytes();
     EXPECT_EQ(output, "[WARNING] texture size refused: 2048 x 2048\n");
     EXPECT_NE(sector->terrainTexture.second, 0u);
     EXPECT_LE(allocatedBytes, pixelArrayFloor) << "no pixel array made for the claim";
-    delete sector;
 }
 
 // A sector file whose ".3dg" entry offset is 2^32 - 200: the block position
@@ -205,7 +206,7 @@ void heightmapBlockWrapping(std::string const& bytes)
     sector.IncreaseHeight(sector.originX + 6, sector.originZ + 6, 50);
     EXPECT_EQ(sector.heightmap, nullptr);
     EXPECT_EQ(outputOf([&] { sector.Save(); }), "no heightmap entry in " + sectorPath + ", nothing saved\n");
-    EXPECT_EQ(readFile(sectorPath), bytes) << "not a byte written";
+    EXPECT_TRUE(readFile(sectorPath) == bytes) << "not a byte written";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/BankWriter.h"
 #include "tests/support/SectorFileWriter.h"
@@ -54,6 +55,21 @@ Bank sectorTextureClaimBank(SectorGridIndex const& sector, int width, int height
 
 // Sets the entry offset of entry record `record` in the bank's entry table.
 void setEntryOffset(Bank& bank, size_t record, uint32_t offset);
+
+// What a reader handed over, deleted when the holder goes, also when a failed
+// assertion leaves the test early.
+template <typename T>
+struct Owned {
+    std::vector<T*> list;
+    Owned() = default;
+    Owned(Owned const&) = delete;
+    Owned& operator=(Owned const&) = delete;
+    ~Owned()
+    {
+        for (T* item : list)
+            delete item;
+    }
+};
 
 // The little-endian u32 at `at`.
 uint32_t u32At(std::string const& bytes, size_t at);
