@@ -169,24 +169,32 @@ void namesSharingOneTextureEntry(std::string const& bytes)
 }
 
 // A sector file whose terrain texture claims 2048 x 2048 pixels with no data:
-// with textures preloaded, every sector asked for 16 MiB and more.
+// with textures preloaded, every sector asked for 16 MiB and more. Read when the
+// sector is made, or when it loads, the refused texture is an empty one.
 void sectorTextureClaim(std::string const& bytes)
 {
     sharedGlContext();
-    OptionsSnapshot options;
-    TempWorkDir work;
-    work.writeFile(sectorPath, bytes);
-    Options::path = "data";
-    Options::preLoadTerrainTexture = 1;
-    Options::preLoadHeightmap = 1;
-    AllocationCount allocated;
-    Owned<Sector> sectors;
-    std::string const output = outputOf([&] { sectors.list.push_back(new Sector(0, 0, 0, 0)); });
-    Sector const* sector = sectors.list[0];
-    uint64_t const allocatedBytes = allocated.bytes();
-    EXPECT_EQ(output, "[WARNING] texture size refused: 2048 x 2048\n");
-    EXPECT_NE(sector->terrainTexture.second, 0u);
-    EXPECT_LE(allocatedBytes, pixelArrayFloor) << "no pixel array made for the claim";
+    for (int preload : { 1, 0 }) {
+        SCOPED_TRACE(preload ? "texture read when the sector is made" : "texture read when it loads");
+        OptionsSnapshot options;
+        TempWorkDir work;
+        work.writeFile(sectorPath, bytes);
+        Options::path = "data";
+        Options::preLoadTerrainTexture = preload;
+        Options::preLoadHeightmap = 1;
+        AllocationCount allocated;
+        Owned<Sector> sectors;
+        std::string const output = outputOf([&] {
+            sectors.list.push_back(new Sector(0, 0, 0, 0));
+            sectors.list[0]->Load();
+        });
+        Sector const* sector = sectors.list[0];
+        uint64_t const allocatedBytes = allocated.bytes();
+        EXPECT_EQ(output, "[WARNING] texture size refused: 2048 x 2048\n");
+        EXPECT_TRUE(sector->loaded);
+        EXPECT_NE(sector->terrainTexture.second, 0u);
+        EXPECT_LE(allocatedBytes, pixelArrayFloor) << "no pixel array made for the claim";
+    }
 }
 
 // A sector file whose ".3dg" entry offset is 2^32 - 200: the block position
