@@ -1,6 +1,8 @@
 #include "gamedata/EntryChunks.h"
 
+#include <climits>
 #include <cstring>
+#include <iostream>
 
 namespace entry {
 
@@ -13,9 +15,9 @@ constexpr long directoryRecordUnreadBytes = 4;
 
 } // namespace
 
-bool seekTo(FILE* file, uint32_t position)
+bool seekTo(FILE* file, uint64_t position)
 {
-    return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
+    return position <= uint64_t(LONG_MAX) && std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
 }
 
 bool skipBytes(FILE* file, long count)
@@ -55,46 +57,77 @@ bool readFloat(FILE* file, float& value)
     return complete;
 }
 
-namespace {
-
-// The file's size, leaving the position where it was; false when unknown.
-bool fileSize(FILE* file, uint64_t& size)
+uint64_t fileSize(FILE* file)
 {
     long const current = std::ftell(file);
     if (current < 0 || std::fseek(file, 0, SEEK_END) != 0)
-        return false;
+        return 0;
     long const end = std::ftell(file);
     std::fseek(file, current, SEEK_SET);
-    if (end < 0)
-        return false;
-    size = uint64_t(end);
-    return true;
+    return end < 0 ? 0 : uint64_t(end);
 }
-
-} // namespace
 
 bool fitsInFile(FILE* file, uint64_t position, uint64_t count)
 {
-    uint64_t end;
-    return fileSize(file, end) && position <= end && count <= end - position;
+    uint64_t const end = fileSize(file);
+    return position <= end && count <= end - position;
 }
 
-ReadBudget::ReadBudget(FILE* file, uint32_t entryOffset)
-    : left(allocationFloor)
+CoveredBytes::CoveredBytes(FILE* file)
+    : fileEnd(fileSize(file))
+    , covered(0)
 {
-    uint64_t size;
-    if (fileSize(file, size) && size > entryOffset)
-        left += allocationFactor * (size - entryOffset);
 }
 
-bool ReadBudget::spend(uint64_t bytes)
+void CoveredBytes::add(uint64_t position, uint64_t count)
 {
-    if (bytes > left) {
+    if (position >= fileEnd)
+        return;
+    uint64_t begin = position;
+    uint64_t end = position + std::min(count, fileEnd - position);
+    // Swallow every span that touches [begin, end), the one before it included.
+    auto next = spans.upper_bound(begin);
+    if (next != spans.begin() && std::prev(next)->second >= begin)
+        --next;
+    while (next != spans.end() && next->first <= end) {
+        begin = std::min(begin, next->first);
+        end = std::max(end, next->second);
+        covered -= next->second - next->first;
+        next = spans.erase(next);
+    }
+    spans.emplace(begin, end);
+    covered += end - begin;
+}
+
+uint64_t allocationAllowance(uint64_t coveredBytes)
+{
+    return allocationFactor * coveredBytes + allocationFloor;
+}
+
+ReadBudget::ReadBudget(uint64_t allowance)
+    : left(allowance)
+    , refused(0)
+{
+}
+
+bool ReadBudget::spend(uint64_t units)
+{
+    if (units > left) {
         left = 0;
+        ++refused;
         return false;
     }
-    left -= bytes;
+    left -= units;
     return true;
+}
+
+void warnBudgetSpent(char const* entryKind, uint32_t entryOffset, std::vector<std::string> const& leftOut)
+{
+    std::string parts;
+    for (std::string const& part : leftOut)
+        parts += (parts.empty() ? "" : ", ") + part;
+    std::cout << "[WARNING] " << entryKind << " entry at " << entryOffset << ": read budget spent, left out "
+              << parts << std::endl;
 }
 
 unsigned char* readName(FILE* file)
@@ -104,11 +137,6 @@ unsigned char* readName(FILE* file)
         return name;
     delete[] name;
     return nullptr;
-}
-
-bool sameName(unsigned char const* a, unsigned char const* b)
-{
-    return std::memcmp(a, b, nameSize) == 0;
 }
 
 std::string nameText(unsigned char const* name)
@@ -135,15 +163,15 @@ bool hasTag(SubChunkHeader const& header, char const (&tag)[5])
     return std::memcmp(header.tag, tag, sizeof header.tag) == 0;
 }
 
-std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPosition, ReadBudget& budget)
+std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPosition, CoveredBytes& covered)
 {
     std::vector<DirectoryRecord> records;
+    uint32_t const headerAt = chunkPosition + chunkHeaderSize;
     SubChunkHeader header;
-    if (!seekTo(file, chunkPosition + chunkHeaderSize) || !readSubChunkHeader(file, header)
-        || header.size < chunkHeaderSize)
+    if (!seekTo(file, headerAt) || !readSubChunkHeader(file, header) || header.size < chunkHeaderSize)
         return records;
     uint32_t const count = (header.size - chunkHeaderSize) / directoryRecordSize;
-    for (uint32_t i = 0; i < count && budget.spend(directoryRecordBytes); ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         DirectoryRecord record { readName(file), 0 };
         if (!record.name)
             break;
@@ -154,7 +182,10 @@ std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPositi
         skipBytes(file, directoryRecordUnreadBytes);
         records.push_back(record);
     }
+    covered.add(chunkPosition, 2 * chunkHeaderSize + uint64_t(records.size()) * directoryRecordSize);
     return records;
 }
+
+uint64_t namesCompared = 0;
 
 } // namespace entry

@@ -11,6 +11,8 @@ namespace {
 constexpr uint32_t slotCountField = 268; // in a material record
 constexpr long slotCountUnreadBytes = 2;
 constexpr long slotUnreadBytes = 16;     // after the kind and the texture name
+constexpr uint64_t slotRecordSize = 2 * nameSize + slotUnreadBytes;
+constexpr uint64_t slotCountBytes = 2 + slotCountUnreadBytes;
 // The most a slot record keeps: its two names, its list entries and its
 // description, "kind -> texture" at its longest with its zero byte.
 constexpr uint64_t slotBytes = 2 * nameSize + 2 * sizeof(unsigned char*) + sizeof(unsigned int)
@@ -60,10 +62,26 @@ Material::~Material()
         delete[] kind;
 }
 
+namespace {
+
+bool readSlotCount(FILE* file, uint32_t entryOffset, int32_t offset, uint16_t& slotCount)
+{
+    return seekTo(file, entryOffset + uint32_t(offset) + slotCountField) && readU16(file, slotCount);
+}
+
+} // namespace
+
+void Material::AddRecordBytes(FILE* file, uint32_t entryOffset, CoveredBytes& covered) const
+{
+    uint16_t slotCount = 0;
+    if (readSlotCount(file, entryOffset, offset, slotCount))
+        covered.add(uint32_t(entryOffset + uint32_t(offset) + slotCountField), slotCountBytes + slotCount * slotRecordSize);
+}
+
 void Material::Read(FILE* file, uint32_t entryOffset, ReadBudget& budget)
 {
     uint16_t slotCount = 0;
-    if (!seekTo(file, entryOffset + uint32_t(offset) + slotCountField) || !readU16(file, slotCount))
+    if (!readSlotCount(file, entryOffset, offset, slotCount))
         return;
     skipBytes(file, slotCountUnreadBytes);
     for (uint16_t k = 0; k < slotCount && budget.spend(slotBytes); ++k) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace entry {
+class CoveredBytes;
 struct ReadBudget;
 }
 
@@ -33,4 +34,6 @@ public:
     void Read(FILE* file, uint32_t entryOffset, entry::ReadBudget& budget);
     // True when every accepted slot is a COLOR slot, also when there is none.
     bool AllColor() const;
+    // Adds the bytes Read reads, slot count to last slot record, to covered.
+    void AddRecordBytes(FILE* file, uint32_t entryOffset, entry::CoveredBytes& covered) const;
 };

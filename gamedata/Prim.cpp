@@ -32,14 +32,6 @@ constexpr uint64_t uvPairSize = 8;
 
 constexpr uint32_t indexListField = 32; // unread bytes before the indices
 
-// The strip as read, and at most one triangle per index after the first two in
-// every mesh.
-uint64_t indexBytes(uint32_t indexCount, size_t meshes)
-{
-    uint64_t const triangles = indexCount > 2 ? indexCount - 2 : 0;
-    return indexCount * sizeof(uint16_t) + meshes * triangles * 3 * sizeof(unsigned short);
-}
-
 // What the stream descriptor says about the vertices that follow it.
 struct VertexStream {
     unsigned uvSets;
@@ -50,11 +42,13 @@ struct VertexStream {
     bool interleaved() const { return layout == interleavedLayout; }
     bool planarUvs() const { return layout == planarUvLayout; }
 
+    bool storesUvs() const { return interleaved() || planarUvs(); }
+
     // What the meshes of vertexCount vertices keep: a position in each, and a UV
     // pair too when the layout stores them.
     uint64_t meshBytes(uint32_t vertexCount) const
     {
-        uint64_t const perVertex = sizeof(glm::vec3) + (interleaved() || planarUvs() ? sizeof(glm::vec2) : 0);
+        uint64_t const perVertex = sizeof(glm::vec3) + (storesUvs() ? sizeof(glm::vec2) : 0);
         return uvSets * (sizeof(TexturedModel) + vertexCount * perVertex);
     }
 
@@ -81,6 +75,29 @@ VertexStream parseDescriptor(unsigned char const* descriptor)
             + bytesIfFlagged(descriptor, flagField12, flagField12Bytes) };
 }
 
+// The stream of the vertex data at descriptorAt, when its descriptor and all its
+// vertices lie in the file and it has a UV set to fill.
+bool readVertexStream(FILE* file, uint32_t descriptorAt, uint32_t vertexCount, VertexStream& stream)
+{
+    unsigned char descriptor[descriptorSize];
+    if (!seekTo(file, descriptorAt) || !readBytes(file, descriptor, descriptorSize))
+        return false;
+    stream = parseDescriptor(descriptor);
+    return stream.uvSets > 0
+        && fitsInFile(file, uint64_t(descriptorAt) + descriptorSize, vertexCount * stream.bytesPerVertex());
+}
+
+// The triangle at strip position i is kept when it is not degenerate and every
+// index names a vertex.
+bool keptTriangle(std::vector<uint16_t> const& strip, size_t i, uint32_t vertexCount)
+{
+    uint16_t const a = strip[i], b = strip[i + 1], c = strip[i + 2];
+    bool const degenerate = a == b || a == c || b == c;
+    // An index past the last vertex would make the GPU read outside the vertex buffer.
+    bool const outside = a >= vertexCount || b >= vertexCount || c >= vertexCount;
+    return !degenerate && !outside;
+}
+
 } // namespace
 
 Prim::Prim(uint32_t vbOffset, uint32_t ibOffset, uint32_t vertexCount, uint32_t indexCount)
@@ -98,20 +115,36 @@ Prim::~Prim()
         delete model;
 }
 
-void Prim::ReadVB(FILE* file, uint32_t entryOffset, ReadBudget& budget)
+void Prim::AddDataBytes(FILE* file, uint32_t entryOffset, CoveredBytes& covered) const
 {
     uint32_t const descriptorAt = entryOffset + vbOffset + descriptorField;
-    unsigned char descriptor[descriptorSize];
-    if (!seekTo(file, descriptorAt) || !readBytes(file, descriptor, descriptorSize))
+    VertexStream stream {};
+    bool const meshes = readVertexStream(file, descriptorAt, vertexCount, stream);
+    covered.add(descriptorAt, descriptorSize);
+    if (!meshes)
         return;
-    VertexStream const stream = parseDescriptor(descriptor);
-    if (stream.uvSets == 0
-        || !fitsInFile(file, uint64_t(descriptorAt) + descriptorSize, vertexCount * stream.bytesPerVertex())
+    covered.add(uint64_t(descriptorAt) + descriptorSize, vertexCount * stream.bytesPerVertex());
+    uint32_t const indicesAt = entryOffset + ibOffset + indexListField;
+    uint64_t const indexBytes = uint64_t(indexCount) * sizeof(uint16_t);
+    if (fitsInFile(file, indicesAt, indexBytes))
+        covered.add(indicesAt, indexBytes);
+}
+
+void Prim::ReadVB(FILE* file, uint32_t entryOffset, ReadBudget& budget)
+{
+    VertexStream stream {};
+    if (!readVertexStream(file, entryOffset + vbOffset + descriptorField, vertexCount, stream)
         || !budget.spend(stream.meshBytes(vertexCount)))
         return;
 
-    for (unsigned k = 0; k < stream.uvSets; ++k)
-        models.push_back(new TexturedModel());
+    for (unsigned k = 0; k < stream.uvSets; ++k) {
+        TexturedModel* model = new TexturedModel();
+        // Sized once to what the charge paid for: growing lists would hold up to twice that.
+        model->positions.reserve(vertexCount);
+        if (stream.storesUvs())
+            model->uv0.reserve(vertexCount);
+        models.push_back(model);
+    }
     auto readPosition = [&] {
         float x, y, z;
         readFloat(file, x);
@@ -149,20 +182,24 @@ void Prim::ReadVB(FILE* file, uint32_t entryOffset, ReadBudget& budget)
 void Prim::ReadIB(FILE* file, uint32_t entryOffset, ReadBudget& budget)
 {
     uint32_t const indicesAt = entryOffset + ibOffset + indexListField;
-    if (models.empty() || !fitsInFile(file, indicesAt, uint64_t(indexCount) * 2)
-        || !budget.spend(indexBytes(indexCount, models.size())) || !seekTo(file, indicesAt))
+    if (models.empty() || !fitsInFile(file, indicesAt, uint64_t(indexCount) * sizeof(uint16_t))
+        || !budget.spend(uint64_t(indexCount) * sizeof(uint16_t)) || !seekTo(file, indicesAt))
         return;
     std::vector<uint16_t> strip(indexCount);
     for (uint16_t& index : strip)
         readU16(file, index);
 
+    uint64_t indicesPerMesh = 0;
+    for (size_t i = 0; i + 2 < strip.size(); ++i)
+        indicesPerMesh += keptTriangle(strip, i, vertexCount) ? 3 : 0;
+    if (!budget.spend(models.size() * indicesPerMesh * sizeof(unsigned short)))
+        return;
+    for (TexturedModel* model : models)
+        model->indices.reserve(indicesPerMesh);
     for (size_t i = 0; i + 2 < strip.size(); ++i) {
-        uint16_t const a = strip[i], b = strip[i + 1], c = strip[i + 2];
-        bool const degenerate = a == b || a == c || b == c;
-        // An index past the last vertex would make the GPU read outside the vertex buffer.
-        bool const outside = a >= vertexCount || b >= vertexCount || c >= vertexCount;
-        if (degenerate || outside)
+        if (!keptTriangle(strip, i, vertexCount))
             continue;
+        uint16_t const a = strip[i], b = strip[i + 1], c = strip[i + 2];
         // Every other triangle of a strip winds the other way round.
         for (TexturedModel* model : models) {
             if (i % 2 == 0)

@@ -10,6 +10,7 @@ class Material;
 class TexturedModel;
 
 namespace entry {
+class CoveredBytes;
 struct ReadBudget;
 }
 
@@ -32,6 +33,8 @@ public:
     Prim(Prim const&) = delete;
     Prim& operator=(Prim const&) = delete;
 
+    // Adds the bytes ReadVB and ReadIB read to covered.
+    void AddDataBytes(FILE* file, uint32_t entryOffset, entry::CoveredBytes& covered) const;
     // Creates and fills the meshes. Vertex data that does not lie wholly inside
     // the file, or whose meshes the budget cannot pay for, gives no meshes.
     void ReadVB(FILE* file, uint32_t entryOffset, entry::ReadBudget& budget);

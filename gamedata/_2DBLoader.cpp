@@ -28,10 +28,12 @@ unsigned char const opaque = 255;
 int const fullSide = 1024; // only textures of exactly this size are halved
 int const halfSide = fullSide / 2;
 
-// A pixel array up to this size (a 4096 x 4096 texture) is made whatever the entry
-// holds; a larger one needs at least 1/64 of its bytes as pixel data (a complete
-// DXT1 image has 1/8), so a few corrupt header bytes cannot ask for gigabytes.
-size_t const pixelBytesAlwaysAllowed = size_t(64) << 20;
+// A pixel array up to this size (a 512 x 512 texture) is made whatever the entry
+// holds; a larger one needs a byte of pixel data present for every 64 bytes of it,
+// whatever the type code. A complete DXT1 image has one for every 8, and one cut
+// short after half its data one for every 16, while a few corrupt header bytes
+// could otherwise ask for 64 MiB per entry.
+size_t const pixelBytesAlwaysAllowed = size_t(1) << 20;
 size_t const pixelBytesPerDataByte = 64;
 
 // The pixel data is read in pieces so that a wrong size field costs at most one
@@ -113,7 +115,7 @@ bool dimensionsAcceptable(short width, short height, size_t dataBytes)
     if (width > maxSide || height > maxSide)
         return false;
     size_t const pixelBytes = size_t(width) * size_t(height) * 4;
-    return pixelBytes <= pixelBytesAlwaysAllowed || pixelBytes / pixelBytesPerDataByte <= dataBytes;
+    return pixelBytes <= pixelBytesAlwaysAllowed || pixelBytes <= pixelBytesPerDataByte * dataBytes;
 }
 
 using BlockDecoder = void (*)(unsigned long, unsigned long, short, short, unsigned char const*, unsigned int*);

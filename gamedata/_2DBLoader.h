@@ -17,6 +17,9 @@ unsigned int const textureTypeCubemap = 0xC8;
 // the caller (delete[] and glDeleteTextures). Needs a current GL context; leaves
 // the texture bound to GL_TEXTURE_2D. Unknown type codes and refused dimensions
 // print a "[WARNING] " line on standard output and still return a texture.
+// Dimensions are refused when their pixel array would pass 1 MiB and 64 bytes
+// for each byte of pixel data the file holds, whatever the type code, so memory
+// follows the bytes read: a refused entry gives an empty texture.
 std::pair<unsigned char*, unsigned int> load2DB(FILE* file, unsigned long entryOffset);
 
 // The pixel word: red in bits 0-7, green 8-15, blue 16-23, alpha 24-31.

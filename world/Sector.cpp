@@ -53,10 +53,6 @@ bool heightmapPreloaded()
     return Options::preLoadHeightmap == 1;
 }
 
-unsigned long blockPosition(unsigned long entryOffset)
-{
-    return (entryOffset + Sector::heightmapBlockOffset) & 0xFFFFFFFFul;
-}
 
 float originXOf(int areaX, int sectorX, int sectorZ)
 {
@@ -133,15 +129,27 @@ bool Sector::findEntry(char const* suffix, unsigned long& offset) const
     return true;
 }
 
-void Sector::readHeightmap(FILE* file)
+// The block lies at the ".3dg" entry offset + 224 as a 32-bit sum. A sum that
+// wraps past 4 GiB would land on the bank's own header and tables: such an entry,
+// like a missing one, holds no block.
+bool Sector::findHeightmapBlock(unsigned long& position) const
 {
     unsigned long offset = 0;
     if (!findEntry(heightmapEntrySuffix, offset))
+        return false;
+    position = (offset + heightmapBlockOffset) & 0xFFFFFFFFul;
+    return position >= offset;
+}
+
+void Sector::readHeightmap(FILE* file)
+{
+    unsigned long position = 0;
+    if (!findHeightmapBlock(position))
         return;
     // Bytes past the end of the file read as 0. Read byte-wise so that a sample
     // cut in two keeps the bytes it has and saving writes them back unchanged.
     heightmap = new float[sampleCount]();
-    if (std::fseek(file, static_cast<long>(blockPosition(offset)), SEEK_SET) == 0)
+    if (std::fseek(file, static_cast<long>(position), SEEK_SET) == 0)
         std::fread(heightmap, 1, heightmapBlockSize, file);
 }
 
@@ -221,8 +229,8 @@ void Sector::Save()
         std::cout << "no file";
         return;
     }
-    unsigned long offset = 0;
-    if (!findEntry(heightmapEntrySuffix, offset)) {
+    unsigned long blockAt = 0;
+    if (!findHeightmapBlock(blockAt)) {
         std::cout << "no heightmap entry in " << bnkFileName << ", nothing saved" << std::endl;
         return;
     }
@@ -232,7 +240,7 @@ void Sector::Save()
 
     stream.seekg(0, std::ios::end);
     std::streamoff fileSize = stream.tellg();
-    std::streamoff position = static_cast<std::streamoff>(blockPosition(offset));
+    std::streamoff position = static_cast<std::streamoff>(blockAt);
     stream.seekp(position);
     if (stream.fail() || fileSize < 0) {
         std::cout << "failed to skeep";

@@ -18,8 +18,10 @@ class TexturedModel;
 // terrain texture and four chunk meshes.
 //
 // Height map choices beyond the plain record:
-// - A bank without the sector's own ".3dg" entry gives no height map: heights
-//   answer 0 (with a message), edits change nothing, saving writes nothing.
+// - A bank without the sector's own ".3dg" entry, or whose entry offset + 224
+//   wraps past 4 GiB (it would point into the bank's header), gives no height
+//   map: heights answer 0 (with a message), edits change nothing, saving writes
+//   nothing.
 // - A height-map block cut short by the end of the file reads 0 past the end;
 //   saving rewrites only the part of the block inside the file.
 // - With Options::preLoadHeightmap other than 1 the height map is read when a
@@ -83,6 +85,7 @@ public:
 private:
     std::string entryName(char const* suffix) const;
     bool findEntry(char const* suffix, unsigned long& offset) const;
+    bool findHeightmapBlock(unsigned long& position) const;
     void readHeightmap(FILE* file);
     bool holdHeightmap();
     void releaseHeightmap();

@@ -11,6 +11,7 @@
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/SceneEntryWriter.h"
 #include "tests/support/TempWorkDir.h"
 
@@ -142,6 +143,47 @@ TEST(InstanceEntryTest, InstancesLinkTheFirstObjectOfTheirNameAndSetItsPrimsMate
     EXPECT_EQ(scene.materialsOf(*objects[0]), (std::vector<int> { 3, 1, 0 }));
     EXPECT_EQ(scene.materialsOf(*objects[1]), std::vector<int> { none });
     EXPECT_EQ(scene.materialsOf(*objects[3]), std::vector<int> { 3 });
+}
+
+// Instances may share one material list (their records give the same offset):
+// the last instance whose record names a material still sets each prim.
+TEST(InstanceEntryTest, SharedMaterialListsKeepTheLastSettingOfEachPrim)
+{
+    // Instance records from 128 with the writer's chunk lengths; the material list
+    // offset at byte 84 of a record.
+    constexpr uint32_t firstRecordOffsetAt = 136;
+    constexpr uint32_t materialListField = 84;
+    constexpr int own = -1;
+    struct Case {
+        char const* label;
+        std::vector<std::vector<std::string>> lists; // one per instance, all linking "tree"
+        std::vector<int> listOf;                      // the instance whose list each one uses
+        std::vector<int> expected;
+    };
+    Case const cases[] = {
+        { "no list shared: a later name wins", { { "leaf", "leaf", "leaf" }, { "bark", "none", "moss" } },
+            { own, own }, { 0, 1, 3 } },
+        { "the third shares the first's list", { { "bark", "none", "none" }, { "leaf", "leaf", "none" }, {} },
+            { own, own, 0 }, { 0, 1, none } },
+        { "the first shares the last's list", { {}, { "leaf", "leaf", "moss" }, { "bark", "none", "none" } },
+            { 2, own, own }, { 0, 1, 3 } },
+        { "all share one list", { { "moss", "none", "leaf" }, {}, {} }, { own, 0, 0 }, { 3, none, 1 } },
+        { "a later list naming nothing keeps the earlier settings",
+            { { "moss", "leaf", "bark" }, { "none", "none", "none" }, {} }, { own, own, 1 }, { 3, 1, 0 } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        InstanceEntrySpec spec;
+        for (size_t i = 0; i < c.lists.size(); ++i)
+            spec.instances.push_back({ "i" + std::to_string(i), glm::mat4(1.0f), "tree", c.lists[i] });
+        std::string entry = writeInstanceEntry(spec);
+        auto listFieldOf = [&](size_t i) { return u32At(entry, firstRecordOffsetAt + 16 * uint32_t(i)) + materialListField; };
+        for (size_t i = 0; i < c.listOf.size(); ++i)
+            if (c.listOf[i] != own)
+                putU32(entry, listFieldOf(i), u32At(entry, listFieldOf(size_t(c.listOf[i]))));
+        Scene scene(entry);
+        EXPECT_EQ(scene.materialsOf(*scene.objects[0]), c.expected);
+    }
 }
 
 TEST(InstanceEntryTest, DirectoryFollowsTheTwoChunksItsLengthsStepOver)

@@ -154,10 +154,11 @@ TEST(SharedEntryDataTest, GeometryReadsKeepWithinTheBudget)
         { "500 PRIM chunks share one vertex block of 8 UV sets",
             withPrimsSharingTheFirst(geometryEntry({ { "o", sharingPrims, {} } }), 500), 1, 500, 4000, false,
             PrimShape { 8, 2000, 1998 * 3 } },
-        // Positions alone, each copied into 255 meshes: refused whole.
+        // Positions alone, each copied into 255 meshes, and every triangle into
+        // each of them: the positions fit, the triangles do not.
         { "vertex data claims 255 UV sets it does not store",
             geometryEntry({ { "o", { primChunk(primOf(2000, 255, 2000, 0)) }, {} } }), 1, 1, 255, false,
-            PrimShape { 0, 0, 0 } },
+            PrimShape { 255, 2000, 0 } },
         // Every triangle goes into 20 meshes: 60 bytes kept for each byte of the strip.
         { "stored data keeping near the budget's bytes per file byte",
             geometryEntry({ { "o", { primChunk(primOf(4, 20, 60000)) }, {} } }), 1, 1, 20, true,
@@ -166,15 +167,18 @@ TEST(SharedEntryDataTest, GeometryReadsKeepWithinTheBudget)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
         EntryFile file(c.entry);
+        testing::internal::CaptureStdout();
         std::vector<Object*> objects = load3DG(file.file, file.entryOffset);
+        std::string const output = testing::internal::GetCapturedStdout();
         Tally const read = tally(objects);
         EXPECT_EQ(objects.size(), c.objects);
         EXPECT_LE(read.bytes, budgetFor(c.entry));
+        // A read cut short says so.
+        EXPECT_EQ(output.rfind("[WARNING] geometry entry at 1000: read budget spent", 0) == 0, !c.complete)
+            << output;
         if (c.complete) {
             EXPECT_EQ(read.prims, c.prims);
             EXPECT_EQ(read.meshes, c.meshes);
-        } else {
-            EXPECT_LT(read.meshes, c.meshes);
         }
         if (c.firstPrim && !objects.empty() && !objects[0]->prims.empty())
             expectShape(*objects[0]->prims[0], *c.firstPrim);
@@ -236,9 +240,13 @@ TEST(SharedEntryDataTest, MaterialReadsKeepWithinTheBudget)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
         EntryFile file(c.entry);
+        testing::internal::CaptureStdout();
         std::vector<Material*> materials = load2DM(file.file, file.entryOffset);
+        std::string const output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(materials.size(), c.materials);
         EXPECT_LE(slotBytes(materials), budgetFor(c.entry));
+        EXPECT_EQ(output.rfind("[WARNING] material entry at 1000: read budget spent", 0) == 0, !c.complete)
+            << output;
         if (c.complete)
             EXPECT_EQ(descriptionCount(materials), c.slots);
         else

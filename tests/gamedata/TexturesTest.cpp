@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "gamedata/_2DBLoader.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/GlContext.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
 
@@ -29,10 +31,13 @@ protected:
 
     void TearDown() override
     {
+        std::set<unsigned int> textures;
         for (auto const& pair : Textures::maps) {
             delete[] pair.first;
-            glDeleteTextures(1, &pair.second);
+            textures.insert(pair.second);
         }
+        for (unsigned int texture : textures)
+            glDeleteTextures(1, &texture);
         Textures::maps.clear();
         Options::path = "data";
     }
@@ -90,6 +95,44 @@ TEST_F(CommonTexturesTest, MissingBankLeavesTheTableEmptySilently)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(Textures::maps.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommonTexturesTest, NamesOnOneEntryShareOneTexture)
+{
+    // b and d point at a's entry; c has its own.
+    testsupport::Bank bank = testsupport::buildBank({
+        { "a.2db", texture("grass", 8) },
+        { "b.2db", "" },
+        { "c.2db", texture("stone", 12) },
+        { "d.2db", "" },
+    });
+    for (size_t record : { 1, 3 })
+        testsupport::setEntryOffset(bank, record, bank.entryOffsets[0]);
+    testsupport::writeFile(dir.path() + "/commonworld.bnk", bank.bytes);
+    testing::internal::CaptureStdout();
+    loadCommonTextures();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    std::vector<Loaded> const loaded = table();
+    ASSERT_EQ(loaded.size(), 4u);
+    std::string const grass("grass\0\0\0", 8);
+    int const widths[] = { 8, 8, 12, 8 };
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loaded[i].name, i == 2 ? std::string("stone\0\0\0", 8) : grass);
+        EXPECT_EQ(loaded[i].width, widths[i]);
+    }
+    auto const& maps = Textures::maps;
+    EXPECT_EQ(maps[1].second, maps[0].second) << "read and uploaded once, shared";
+    EXPECT_EQ(maps[3].second, maps[0].second);
+    EXPECT_NE(maps[2].second, maps[0].second);
+    // Every pair has a buffer of its own, to be released once each.
+    EXPECT_NE(maps[1].first, maps[0].first);
+    EXPECT_NE(maps[3].first, maps[1].first);
 }
 
 } // namespace

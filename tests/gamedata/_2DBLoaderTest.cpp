@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -163,8 +164,11 @@ TEST_F(Load2DBTest, HalvesOnlyExactly1024SquareWithTheSettingOn)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Options::reduceTerrainTextureByHalf = c.setting;
-        // An undecoded kind is halved by the same rule; it keeps the case cheap.
-        Loaded const l = load(textureEntry("big", c.width, c.height, textureTypeRgba, ""));
+        // An undecoded kind is halved by the same rule; it keeps the case cheap. It
+        // holds the bytes a DXT1 image of its size would, as a texture this large
+        // without pixel data is refused.
+        std::string const pixelData(size_t(c.width) * c.height / 2, '\0');
+        Loaded const l = load(textureEntry("big", c.width, c.height, textureTypeRgba, pixelData));
         EXPECT_EQ(l.texture.width, c.expectedWidth);
         EXPECT_EQ(l.texture.height, c.expectedHeight);
     }
@@ -272,6 +276,85 @@ TEST_F(Load2DBTest, ZeroWidthOrHeightGivesAnEmptyTexture)
     Loaded const l = load(textureEntry("none", 0, 16, textureTypeDxt1, ""));
     EXPECT_EQ(l.output, "");
     EXPECT_EQ(l.texture.width, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Little-endian blocks of a pattern that gives every block its own colours.
+std::string patternBlocks(size_t count, size_t blockBytes)
+{
+    std::string blocks;
+    for (size_t n = 0; n < count; ++n)
+        for (size_t b = 0; b < blockBytes; ++b)
+            blocks += static_cast<char>((n * 131 + b * 29 + (n >> 8) * 7) & 0xFF);
+    return blocks;
+}
+
+TEST_F(Load2DBTest, LargePixelArraysNeedPixelDataWhateverTheTypeCode)
+{
+    // Above 1 MiB of pixel array, an entry needs a byte of pixel data for every
+    // 64 bytes of it: 1024 x 2048 x 4 bytes need 131,072.
+    struct Case {
+        char const* label;
+        int width, height;
+        size_t dataBytes;
+        bool refused;
+    };
+    Case const cases[] = {
+        { "1 MiB of pixel array without data", 512, 512, 0, false },
+        { "one row more without data", 512, 513, 0, true },
+        { "1 byte in 64 of the pixel array", 1024, 2048, 131072, false },
+        { "1 byte short of that", 1024, 2048, 131071, true },
+    };
+    unsigned int const typeCodes[] = { 0x84, 0x88, 0x90, 0xC8, 0x85 };
+    for (Case const& c : cases) {
+        for (unsigned int typeCode : typeCodes) {
+            SCOPED_TRACE(testing::Message() << c.label << ", type code " << typeCode);
+            Loaded const l = load(textureEntry("claim", c.width, c.height, typeCode, std::string(c.dataBytes, '\0')));
+            std::string const refusal = "[WARNING] texture size refused: " + std::to_string(c.width) + " x "
+                + std::to_string(c.height) + "\n";
+            EXPECT_EQ(l.output == refusal, c.refused) << l.output;
+            EXPECT_EQ(l.texture.width, c.refused ? 0 : c.width);
+            EXPECT_EQ(l.texture.height, c.refused ? 0 : c.height);
+        }
+    }
+}
+
+TEST_F(Load2DBTest, FullSizeEntriesCutShortAfterHalfTheirDataStillDecode)
+{
+    struct Case {
+        char const* label;
+        unsigned int typeCode;
+        size_t blockBytes;
+    };
+    Case const cases[] = { { "DXT1", 0x84, 8 }, { "DXT5", 0x88, 16 } };
+    size_t const side = 1024, blocks = (side / 4) * (side / 4);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string const data = patternBlocks(blocks, c.blockBytes);
+        std::string const entry = textureEntry("full", side, side, c.typeCode, data);
+        Loaded const whole = load(entry);
+        EXPECT_EQ(whole.output, "");
+        ASSERT_EQ(whole.texture.width, 512);
+
+        // The file ends after the first half of the blocks: the top half of the image.
+        Loaded const half = load(entry.substr(0, testsupport::textureEntryPixelData + data.size() / 2));
+        EXPECT_EQ(half.output,
+            "[WARNING] texture entry cut short by the end of the file\n"
+            "[WARNING] texture pixel data short: "
+                + std::to_string(data.size() / 2) + " of " + std::to_string(data.size()) + " bytes\n");
+        ASSERT_EQ(half.texture.width, 512);
+        ASSERT_EQ(half.texture.height, 512);
+        size_t const halfBytes = half.texture.rgba.size() / 2;
+        EXPECT_TRUE(std::equal(half.texture.rgba.begin(), half.texture.rgba.begin() + halfBytes,
+            whole.texture.rgba.begin()))
+            << "the blocks present decode as in the whole entry";
+        EXPECT_EQ(std::vector<unsigned char>(half.texture.rgba.begin() + halfBytes, half.texture.rgba.end()),
+            std::vector<unsigned char>(halfBytes, 0))
+            << "the missing blocks stay transparent black";
+    }
 }
 
 } // namespace

@@ -1,0 +1,332 @@
+// Files where many records point at the same data: readers must keep their work
+// and memory in step with the file's bytes, read well-formed entries whole, say
+// when a budget stops them, and saving must never write where no block is. Work
+// is counted from outside the readers: bytes read through a counting stream,
+// names compared, bytes allocated.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gamedata/EntryChunks.h"
+#include "gamedata/Options.h"
+#include "gamedata/_2DMLoader.h"
+#include "gamedata/_3DDLoader.h"
+#include "gamedata/_3DGLoader.h"
+#include "gamedata/_BNKLoader.h"
+#include "render/texturedModel.h"
+#include "tests/support/CountingFile.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/OptionsSnapshot.h"
+#include "tests/support/SceneEntryWriter.h"
+#include "tests/support/TempWorkDir.h"
+#include "world/Sector.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Geometry entries: the first directory record at 48, its offset at byte 8; an
+// object record's length at its byte 8, its sub-chunks from byte 16.
+constexpr uint32_t firstDirectoryRecord = 48;
+constexpr uint32_t directoryRecordSize = 16;
+constexpr uint32_t recordOffsetField = 8;
+constexpr uint32_t chunkLengthField = 8;
+constexpr uint32_t objectHeaderSize = 16;
+// Instance entries with the writer's chunk lengths 32 and 48: the directory
+// records from 16 + 32 + 48 + 32; the material list offset at byte 84 of a record.
+constexpr uint32_t firstInstanceRecord = 128;
+constexpr uint32_t materialListField = 84;
+
+template <typename Read>
+std::string outputOf(Read read)
+{
+    testing::internal::CaptureStdout();
+    read();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Instances go first: they point at objects and materials.
+struct Scene {
+    Owned<Material> materials;
+    Owned<Object> objects;
+    Owned<Instance> instances;
+};
+
+} // namespace
+
+// Every instance links the one object and shares one material list naming the
+// last material: the work once grew as instances x prims x materials.
+TEST(HostileFileTest, InstanceWorkGrowsWithTheFile)
+{
+    struct Case {
+        size_t materials, prims, instances;
+    };
+    Case const cases[] = { { 100, 30, 30 }, { 500, 120, 150 }, { 2000, 480, 600 } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.materials << " materials, " << c.prims << " prims, "
+                                        << c.instances << " instances");
+        Bank const bank = sharedMaterialListBank(c.materials, c.prims, c.instances);
+        CountingFile file(bank.bytes);
+        Scene scene;
+        std::map<std::string, unsigned long> index = loadBNK(file.file);
+        scene.materials.list = load2DM(file.file, uint32_t(index["scene.2dm"]));
+        scene.objects.list = load3DG(file.file, uint32_t(index["scene.3dg"]));
+        ASSERT_EQ(scene.materials.list.size(), c.materials);
+        ASSERT_EQ(scene.objects.list.size(), 1u);
+
+        file.resetCounts();
+        uint64_t const namesBefore = entry::namesCompared;
+        std::string const output = outputOf(
+            [&] { scene.instances.list = load3DD(file.file, uint32_t(index["scene.3dd"]), scene.objects.list, scene.materials.list); });
+        uint64_t const namesCompared = entry::namesCompared - namesBefore;
+        EXPECT_EQ(output, "");
+        EXPECT_LE(file.bytesRead, bank.bytes.size() / 2) << "each record read about once";
+        EXPECT_LE(namesCompared, bank.bytes.size() / 2) << "names found in an index, not by scanning the list";
+        ASSERT_EQ(scene.instances.list.size(), c.instances);
+        for (Instance const* instance : scene.instances.list)
+            EXPECT_EQ(instance->object, scene.objects.list[0]);
+        ASSERT_EQ(scene.objects.list[0]->prims.size(), c.prims);
+        for (Prim const* prim : scene.objects.list[0]->prims)
+            EXPECT_EQ(prim->material, scene.materials.list.back());
+    }
+}
+
+namespace {
+
+// An instance entry whose instances all link "obj", instance i's material list
+// starting i records into one list of `records` names "none": every list is a
+// different window on the same records.
+std::string overlappingMaterialLists(size_t instances, size_t records)
+{
+    InstanceEntrySpec spec;
+    for (size_t i = 0; i < instances; ++i)
+        spec.instances.push_back({ "i" + std::to_string(i), glm::mat4(1.0f), std::string("obj"),
+            i + 1 == instances ? std::vector<std::string>(records, "none") : std::vector<std::string> {} });
+    std::string entry = writeInstanceEntry(spec);
+    auto recordAt = [&](size_t i) {
+        return u32At(entry, firstInstanceRecord + directoryRecordSize * uint32_t(i) + recordOffsetField);
+    };
+    uint32_t const list = u32At(entry, recordAt(instances - 1) + materialListField);
+    for (size_t i = 0; i < instances; ++i)
+        putU32(entry, recordAt(i) + materialListField, list + 16 * uint32_t(i));
+    return entry;
+}
+
+} // namespace
+
+// Lists that are windows on one another cannot be read once for all: the visits
+// are held to a budget, and a read it stops says so once.
+TEST(HostileFileTest, MaterialListVisitsBeyondTheBudgetWarnOnce)
+{
+    size_t const prims = 2000, instances = 1500;
+    PrimSpec prim;
+    prim.positions = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+    prim.uvSets = { { { 0, 0 }, { 1, 0 }, { 0, 1 } } };
+    GeometryEntrySpec geometry;
+    geometry.objects = { { "obj", std::vector<SubChunkSpec>(prims, primChunk(prim)), {} } };
+    EntryFile geometryFile(writeGeometryEntry(geometry));
+    Scene scene;
+    scene.objects.list = load3DG(geometryFile.file, geometryFile.entryOffset);
+    ASSERT_EQ(scene.objects.list[0]->prims.size(), prims);
+
+    std::string const entry = overlappingMaterialLists(instances, instances + prims);
+    CountingFile file(std::string(1000, '\xEE') + entry);
+    std::string const output = outputOf([&] { scene.instances.list = load3DD(file.file, 1000, scene.objects.list, scene.materials.list); });
+    // Three million visits, 24 MB of names, were asked for: a dozen bytes read per
+    // byte of the entry is far below that.
+    EXPECT_LE(file.bytesRead, 12 * entry.size());
+    std::string const expected = "[WARNING] instance entry at 1000: read budget spent, left out the material names of ";
+    EXPECT_EQ(output.rfind(expected, 0), 0u) << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line";
+    EXPECT_NE(output.find(" of 1500 instances\n"), std::string::npos) << output;
+    ASSERT_EQ(scene.instances.list.size(), instances);
+    EXPECT_EQ(scene.instances.list[0]->object, scene.objects.list[0]) << "linked, whatever the budget";
+}
+
+// Directory records naming one object record, or starting inside it, once each
+// walked its sub-chunks again.
+TEST(HostileFileTest, ObjectRecordSubChunksAreReadOnce)
+{
+    struct Case {
+        size_t records, otherChunks;
+        bool overlapping;
+    };
+    Case const cases[] = { { 200, 200, false }, { 1000, 1000, false }, { 200, 200, true }, { 1000, 1000, true } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " records over " << c.otherChunks << " sub-chunks"
+                                        << (c.overlapping ? ", each starting inside the one before" : ""));
+        Bank const bank = sharedObjectRecordBank(c.records, c.otherChunks, c.overlapping);
+        CountingFile file(bank.bytes);
+        uint32_t const entryOffset = bank.entryOffsets[0];
+        uint32_t const recordAt = entryOffset + u32At(bank.bytes, entryOffset + firstDirectoryRecord + recordOffsetField);
+        uint32_t const recordEnd = recordAt + u32At(bank.bytes, recordAt + chunkLengthField);
+        Owned<Object> read;
+        EXPECT_EQ(outputOf([&] { read.list = load3DG(file.file, entryOffset); }), "");
+        std::vector<Object*> const& objects = read.list;
+        EXPECT_EQ(file.mostReadIn(recordAt, recordEnd), 1u) << "each byte of the object record read once";
+        ASSERT_EQ(objects.size(), c.records);
+        for (Object const* object : objects)
+            EXPECT_EQ(object->prims.size(), 1u);
+    }
+}
+
+namespace {
+
+// Prims told apart by their vertex counts.
+PrimSpec primOfVertices(size_t count)
+{
+    PrimSpec prim;
+    for (size_t v = 0; v < count; ++v)
+        prim.positions.push_back({ float(v), 0, 0 });
+    prim.uvSets = { std::vector<glm::vec2>(count, glm::vec2(0.5f)) };
+    prim.strip = { 0, 1, 2 };
+    return prim;
+}
+
+std::vector<uint32_t> vertexCountsOf(Object const& object)
+{
+    std::vector<uint32_t> counts;
+    for (Prim const* prim : object.prims)
+        counts.push_back(prim->vertexCount);
+    return counts;
+}
+
+} // namespace
+
+// Walks that share sub-chunks take the PRIM chunks their own length reaches,
+// whichever walk read them first.
+TEST(HostileFileTest, WalksOverSharedSubChunksKeepTheirOwnLengths)
+{
+    // The outer object record: PRIM (3 vertices) at 16, JUNK of 16 at 96,
+    // PRIM (4) at 112, JUNK of 48 at 192, PRIM (5) at 240; it ends at 320.
+    ObjectSpec const outer { "outer",
+        { primChunk(primOfVertices(3)), otherChunk("JUNK", 16), primChunk(primOfVertices(4)),
+            otherChunk("JUNK", 48), primChunk(primOfVertices(5)) },
+        {} };
+    struct Case {
+        uint32_t start;  // of the inner record, in the outer one
+        uint32_t length; // written over the 4 bytes at start + 8
+        std::vector<uint32_t> prims;
+    };
+    // A record starting on the JUNK of 16 has its first sub-chunk at the second PRIM.
+    Case const cases[] = {
+        { 96, 96, { 4 } },          // stops before the JUNK of 48
+        { 96, 97, { 4 } },          // reads the JUNK of 48, stops before the last PRIM
+        { 96, 144, { 4 } },         // stops right before the last PRIM
+        { 96, 145, { 4, 5 } },      // reaches it
+        { 96, 0, { 4 } },           // the first sub-chunk is always read
+        { 176, 16, {} },            // its first sub-chunk is the JUNK of 48
+        { 176, 0xFFFFFFFF, { 5 } }, // runs on to the end of the chain
+        { 0, 320, { 3, 4, 5 } },    // the outer record itself, named again
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "record at " << c.start << ", length " << c.length);
+        // Walked in both orders: what an earlier walk read must not change a later one.
+        for (size_t outerAt : { 0, 1 }) {
+            SCOPED_TRACE(outerAt == 0 ? "outer record first" : "outer record last");
+            GeometryEntrySpec spec;
+            spec.objects = { outer, outer };
+            spec.objects[1 - outerAt] = { "inner", {}, {} };
+            std::string entry = writeGeometryEntry(spec);
+            auto offsetField = [](size_t record) {
+                return firstDirectoryRecord + directoryRecordSize * uint32_t(record) + recordOffsetField;
+            };
+            uint32_t const innerAt = u32At(entry, offsetField(outerAt)) + c.start;
+            putU32(entry, offsetField(1 - outerAt), innerAt);
+            if (c.start != 0)
+                putU32(entry, innerAt + chunkLengthField, c.length);
+            EntryFile file(entry);
+            Owned<Object> read;
+            read.list = load3DG(file.file, file.entryOffset);
+            std::vector<Object*> const& objects = read.list;
+            ASSERT_EQ(objects.size(), 2u);
+            EXPECT_EQ(vertexCountsOf(*objects[outerAt]), (std::vector<uint32_t> { 3, 4, 5 }));
+            EXPECT_EQ(vertexCountsOf(*objects[1 - outerAt]), c.prims);
+        }
+    }
+}
+
+// 100 prims sharing one 10,000-vertex block with two UV sets, each with its own
+// strip of 300 indices: about 351 KB that keep about 40 MB of meshes. It once
+// read whole only when enough other data followed it in its file.
+TEST(HostileFileTest, SharedVertexBlockEntryReadsWholeWhereverItStands)
+{
+    size_t const prims = 100, vertices = 10000, stripLength = 300;
+    std::string const entry = sharedVertexBlockEntry(prims, vertices, stripLength, false);
+    struct Case {
+        char const* label;
+        std::string after;
+    };
+    Case const cases[] = { { "at the end of its file", "" }, { "followed by 1 MiB", std::string(1 << 20, '\x5A') } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        EntryFile file(entry + c.after);
+        Owned<Object> read;
+        EXPECT_EQ(outputOf([&] { read.list = load3DG(file.file, file.entryOffset); }), "");
+        std::vector<Object*> const& objects = read.list;
+        ASSERT_EQ(objects.size(), 1u);
+        ASSERT_EQ(objects[0]->prims.size(), prims);
+        for (size_t k = 0; k < prims; ++k) {
+            Prim const& prim = *objects[0]->prims[k];
+            ASSERT_EQ(prim.models.size(), 2u) << "prim " << k;
+            for (TexturedModel const* mesh : prim.models) {
+                ASSERT_EQ(mesh->positions.size(), vertices) << "prim " << k;
+                ASSERT_EQ(mesh->uv0.size(), vertices) << "prim " << k;
+                ASSERT_EQ(mesh->indices.size(), 3 * (stripLength - 2)) << "prim " << k;
+            }
+            // Prim k's strip starts at vertex k; its two meshes hold the two UV sets.
+            EXPECT_EQ(prim.models[0]->indices[0], k);
+            EXPECT_EQ(prim.models[0]->uv0[vertices - 1], glm::vec2(float(vertices - 1) / vertices, 0.25f));
+            EXPECT_EQ(prim.models[1]->uv0[vertices - 1], glm::vec2(0.75f, float(vertices - 1) / vertices));
+        }
+    }
+}
+
+namespace {
+
+SectorGridIndex const wrapSector { 3, 2, 5, 7 };
+std::string const wrapSectorPath = "data/area-3/area-3-2/sector-3-2-5-7.bnk";
+
+} // namespace
+
+// The block lies at the ".3dg" entry offset + 224 in 32 bits. An offset within
+// 224 of 4 GiB wraps that onto the bank's header: no block, nothing read, and
+// saving writes nothing. One further down puts the block past the end of the file.
+TEST(HostileFileTest, BlockPositionThatWrapsHoldsNoBlock)
+{
+    struct Case {
+        uint32_t entryOffset;
+        bool heightmap;
+        std::string saved;
+    };
+    std::string const noBlock = "no heightmap entry in " + wrapSectorPath + ", nothing saved\n";
+    Case const cases[] = {
+        { 0xFFFFFFFFu - 199, false, noBlock }, // 2^32 - 200: the block at byte 24
+        { 0xFFFFFFFFu - 223, false, noBlock }, // 2^32 - 224: at byte 0
+        { 0xFFFFFFFFu, false, noBlock },
+        { 0xFFFFFFFFu - 224, true, "heightmap block cut short in " + wrapSectorPath + ", saved 0 bytes\n" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry offset " << c.entryOffset);
+        OptionsSnapshot options;
+        TempWorkDir work;
+        Options::path = "data";
+        Options::preLoadHeightmap = 1;
+        Options::preLoadTerrainTexture = 0;
+        std::string const bytes = sectorBankWithHeightmapEntryAt(wrapSector, 2500, c.entryOffset).bytes;
+        work.writeFile(wrapSectorPath, bytes);
+        Sector sector(wrapSector.areaX, wrapSector.areaZ, wrapSector.sectorX, wrapSector.sectorZ);
+        ASSERT_TRUE(sector.exists);
+        EXPECT_EQ(sector.heightmap != nullptr, c.heightmap);
+        float const x = sector.originX + 6, z = sector.originZ + 6;
+        std::string const heightOutput = outputOf([&] { sector.GetHeight(x, z); });
+        EXPECT_EQ(heightOutput, c.heightmap ? "" : "heightmap is null !\n");
+        sector.ResetIncreased();
+        sector.IncreaseHeight(x, z, 50);
+        EXPECT_EQ(sector.heightmap != nullptr, c.heightmap) << "an edit makes no height map";
+        EXPECT_EQ(outputOf([&] { sector.Save(); }), c.saved);
+        EXPECT_TRUE(readFile(wrapSectorPath) == bytes) << "every byte as it was";
+    }
+}

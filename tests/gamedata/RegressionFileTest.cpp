@@ -1,0 +1,245 @@
+// Replays the bank files under fuzz/regressions/ (tools/write_regression_files
+// writes them). Each once made a reader work, allocate or write far beyond its
+// size; each must now stay within a bound on work counted from outside the
+// reader: bytes read through a counting stream, names compared, bytes allocated
+// through the sanitizer's hook, bytes written to the file.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gamedata/EntryChunks.h"
+#include "gamedata/Options.h"
+#include "gamedata/Textures.h"
+#include "gamedata/_2DMLoader.h"
+#include "gamedata/_3DDLoader.h"
+#include "gamedata/_3DGLoader.h"
+#include "gamedata/_BNKLoader.h"
+#include "render/texturedModel.h"
+#include "tests/support/AllocationCount.h"
+#include "tests/support/CountingFile.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/OptionsSnapshot.h"
+#include "tests/support/TempWorkDir.h"
+#include "world/Sector.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Geometry entries: the first directory record's offset at 56; an object
+// record's length at its byte 8.
+constexpr uint32_t firstObjectOffsetField = 56;
+constexpr uint32_t chunkLengthField = 8;
+
+std::string const sectorPath = "data/area-0/area-0-0/sector-0-0-0-0.bnk";
+
+// Allocation limits: a texture's pixel array below this size is made whatever
+// its entry holds; besides what a read keeps, it may allocate this much.
+constexpr uint64_t pixelArrayFloor = uint64_t(1) << 20;
+constexpr uint64_t pieceOfWork = uint64_t(256) << 10;
+
+std::string regressionFile(std::string const& name)
+{
+    return readFile(std::string(EDITOR_SOURCE_DIR) + "/fuzz/regressions/" + name);
+}
+
+template <typename Read>
+std::string outputOf(Read read)
+{
+    testing::internal::CaptureStdout();
+    read();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Instances sharing one object and one material list naming the last material:
+// every instance linked the object again and scanned the material list for every
+// prim (instances x prims x materials).
+void instancesSharingOneMaterialList(std::string const& bytes)
+{
+    CountingFile bank(bytes);
+    std::map<std::string, unsigned long> index = loadBNK(bank.file);
+    Owned<Material> materialsRead;
+    Owned<Object> objectsRead;
+    Owned<Instance> instancesRead; // deleted first
+    std::vector<Material*>& materials = materialsRead.list;
+    std::vector<Object*>& objects = objectsRead.list;
+    materials = load2DM(bank.file, uint32_t(index["scene.2dm"]));
+    objects = load3DG(bank.file, uint32_t(index["scene.3dg"]));
+    ASSERT_FALSE(materials.empty());
+    ASSERT_EQ(objects.size(), 1u);
+
+    bank.resetCounts();
+    uint64_t const namesBefore = entry::namesCompared;
+    std::vector<Instance*>& instances = instancesRead.list;
+    std::string const output
+        = outputOf([&] { instances = load3DD(bank.file, uint32_t(index["scene.3dd"]), objects, materials); });
+    uint64_t const namesCompared = entry::namesCompared - namesBefore;
+    EXPECT_EQ(output, "");
+    EXPECT_LE(bank.bytesRead, bytes.size() / 2) << "each record read about once";
+    EXPECT_LE(namesCompared, bytes.size() / 2) << "names found in an index, not by scanning the list";
+    for (Instance const* instance : instances)
+        EXPECT_EQ(instance->object, objects[0]);
+    for (Prim const* prim : objects[0]->prims)
+        EXPECT_EQ(prim->material, materials.back());
+}
+
+// Directory records naming one object record (or records starting inside it)
+// each walked all its sub-chunks again.
+void recordsOverOneObject(std::string const& bytes)
+{
+    CountingFile bank(bytes);
+    uint32_t const entryOffset = uint32_t(loadBNK(bank.file)["scene.3dg"]);
+    uint32_t const recordAt = entryOffset + u32At(bytes, entryOffset + firstObjectOffsetField);
+    uint32_t const recordEnd = recordAt + u32At(bytes, recordAt + chunkLengthField);
+    bank.resetCounts();
+    Owned<Object> read;
+    EXPECT_EQ(outputOf([&] { read.list = load3DG(bank.file, entryOffset); }), "");
+    std::vector<Object*> const& objects = read.list;
+    EXPECT_EQ(bank.mostReadIn(recordAt, recordEnd), 1u) << "each byte of the object record read once";
+    EXPECT_GT(objects.size(), 1u);
+    for (Object const* object : objects) {
+        ASSERT_EQ(object->prims.size(), 1u);
+        ASSERT_EQ(object->prims[0]->models.size(), 1u);
+        EXPECT_EQ(object->prims[0]->models[0]->indices.size(), 3u);
+    }
+}
+
+// Prims sharing one vertex block with two UV sets: the budget once depended on
+// the bytes after the entry, so this entry at the end of its file read in part,
+// silently.
+void primsSharingOneVertexBlock(std::string const& bytes)
+{
+    CountingFile bank(bytes);
+    uint32_t const entryOffset = uint32_t(loadBNK(bank.file)["scene.3dg"]);
+    AllocationCount allocated;
+    Owned<Object> read;
+    EXPECT_EQ(outputOf([&] { read.list = load3DG(bank.file, entryOffset); }), "");
+    std::vector<Object*> const& objects = read.list;
+    uint64_t const allocatedBytes = allocated.bytes();
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_FALSE(objects[0]->prims.empty());
+    uint64_t kept = 0;
+    for (Prim const* prim : objects[0]->prims) {
+        ASSERT_EQ(prim->models.size(), 2u);
+        for (TexturedModel const* mesh : prim->models) {
+            EXPECT_EQ(mesh->positions.size(), prim->vertexCount);
+            EXPECT_EQ(mesh->uv0.size(), prim->vertexCount);
+            EXPECT_EQ(mesh->indices.size(), 3 * (prim->indexCount - 2));
+            kept += mesh->positions.capacity() * sizeof(glm::vec3) + mesh->uv0.capacity() * sizeof(glm::vec2)
+                + mesh->indices.capacity() * sizeof(unsigned short);
+        }
+    }
+    EXPECT_LE(allocatedBytes, kept + kept / 8 + pieceOfWork) << "lists sized to what they keep";
+}
+
+// Twenty names on one texture entry that claims 64 MiB of pixels with no data:
+// each name decoded and uploaded its own 64 MiB texture.
+void namesSharingOneTextureEntry(std::string const& bytes)
+{
+    sharedGlContext();
+    OptionsSnapshot options;
+    TempDir dir;
+    writeFile(dir.path() + "/commonworld.bnk", bytes);
+    Options::path = dir.path();
+    AllocationCount allocated;
+    std::string const output = outputOf(loadCommonTextures);
+    uint64_t const allocatedBytes = allocated.bytes();
+    EXPECT_EQ(output, "[WARNING] texture size refused: 4096 x 4096\n");
+    std::set<unsigned int> textures;
+    std::set<unsigned char*> names;
+    for (auto const& pair : Textures::maps) {
+        textures.insert(pair.second);
+        names.insert(pair.first);
+    }
+    EXPECT_GT(Textures::maps.size(), 1u);
+    EXPECT_EQ(textures.size(), 1u) << "one texture, shared by every name";
+    EXPECT_EQ(names.size(), Textures::maps.size()) << "a name buffer of its own for every pair";
+    EXPECT_LE(allocatedBytes, pixelArrayFloor) << "no pixel array made for the claim";
+    for (auto const& pair : Textures::maps)
+        delete[] pair.first;
+    for (unsigned int texture : textures)
+        glDeleteTextures(1, &texture);
+    Textures::maps.clear();
+}
+
+// A sector file whose terrain texture claims 2048 x 2048 pixels with no data:
+// with textures preloaded, every sector asked for 16 MiB and more. Read when the
+// sector is made, or when it loads, the refused texture is an empty one.
+void sectorTextureClaim(std::string const& bytes)
+{
+    sharedGlContext();
+    for (int preload : { 1, 0 }) {
+        SCOPED_TRACE(preload ? "texture read when the sector is made" : "texture read when it loads");
+        OptionsSnapshot options;
+        TempWorkDir work;
+        work.writeFile(sectorPath, bytes);
+        Options::path = "data";
+        Options::preLoadTerrainTexture = preload;
+        Options::preLoadHeightmap = 1;
+        AllocationCount allocated;
+        Owned<Sector> sectors;
+        std::string const output = outputOf([&] {
+            sectors.list.push_back(new Sector(0, 0, 0, 0));
+            sectors.list[0]->Load();
+        });
+        Sector const* sector = sectors.list[0];
+        uint64_t const allocatedBytes = allocated.bytes();
+        EXPECT_EQ(output, "[WARNING] texture size refused: 2048 x 2048\n");
+        EXPECT_TRUE(sector->loaded);
+        EXPECT_NE(sector->terrainTexture.second, 0u);
+        EXPECT_LE(allocatedBytes, pixelArrayFloor) << "no pixel array made for the claim";
+    }
+}
+
+// A sector file whose ".3dg" entry offset is 2^32 - 200: the block position
+// wrapped to byte 24, and saving wrote height samples over the bank's header.
+void heightmapBlockWrapping(std::string const& bytes)
+{
+    OptionsSnapshot options;
+    TempWorkDir work;
+    work.writeFile(sectorPath, bytes);
+    Options::path = "data";
+    Options::preLoadTerrainTexture = 0;
+    Options::preLoadHeightmap = 1;
+    Sector sector(0, 0, 0, 0);
+    EXPECT_TRUE(sector.exists);
+    EXPECT_EQ(sector.heightmap, nullptr);
+    sector.ResetIncreased();
+    sector.IncreaseHeight(sector.originX + 6, sector.originZ + 6, 50);
+    EXPECT_EQ(sector.heightmap, nullptr);
+    EXPECT_EQ(outputOf([&] { sector.Save(); }), "no heightmap entry in " + sectorPath + ", nothing saved\n");
+    EXPECT_TRUE(readFile(sectorPath) == bytes) << "not a byte written";
+}
+
+} // namespace
+
+TEST(RegressionFileTest, EachFileReadsWithinItsBound)
+{
+    if (!AllocationCount::available())
+        GTEST_SKIP() << "allocations are counted in the sanitizer build only (scripts/test)";
+    struct Replay {
+        char const* file;
+        void (*replay)(std::string const& bytes);
+    };
+    Replay const replays[] = {
+        { "instances-sharing-one-material-list.bnk", instancesSharingOneMaterialList },
+        { "geometry-records-sharing-one-object.bnk", recordsOverOneObject },
+        { "geometry-records-inside-one-object.bnk", recordsOverOneObject },
+        { "geometry-prims-sharing-one-vertex-block.bnk", primsSharingOneVertexBlock },
+        { "textures-names-sharing-one-entry.bnk", namesSharingOneTextureEntry },
+        { "sector-texture-claiming-16-mib.bnk", sectorTextureClaim },
+        { "sector-heightmap-block-wrapping.bnk", heightmapBlockWrapping },
+    };
+    for (Replay const& r : replays) {
+        SCOPED_TRACE(r.file);
+        std::string const bytes = regressionFile(r.file);
+        ASSERT_FALSE(bytes.empty());
+        r.replay(bytes);
+    }
+}
