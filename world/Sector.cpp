@@ -53,7 +53,6 @@ bool heightmapPreloaded()
     return Options::preLoadHeightmap == 1;
 }
 
-
 float originXOf(int areaX, int sectorX, int sectorZ)
 {
     // Rows of sectors with an odd sectorZ are shifted half a sector towards +x.
