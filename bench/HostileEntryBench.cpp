@@ -1,12 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include <GL/glew.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "gamedata/_3DDLoader.h"
 #include "gamedata/_3DGLoader.h"
 #include "gamedata/_BNKLoader.h"
+#include "tests/support/CommonTextureTable.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TempWorkDir.h"
@@ -145,14 +143,7 @@ void BM_CommonTexturesSharingOneEntry(benchmark::State& state)
     std::streambuf* const report = std::cout.rdbuf(refusals.rdbuf());
     sideBySide(state, bank, [&] {
         loadCommonTextures();
-        std::set<unsigned int> textures;
-        for (auto const& pair : Textures::maps) {
-            delete[] pair.first;
-            textures.insert(pair.second);
-        }
-        for (unsigned int texture : textures)
-            glDeleteTextures(1, &texture);
-        Textures::maps.clear();
+        releaseCommonTextures();
     });
     std::cout.rdbuf(report);
     Options::path = savedPath;

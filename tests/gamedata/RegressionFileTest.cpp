@@ -21,6 +21,7 @@
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
 #include "tests/support/AllocationCount.h"
+#include "tests/support/CommonTextureTable.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
@@ -161,11 +162,7 @@ void namesSharingOneTextureEntry(std::string const& bytes)
     EXPECT_EQ(textures.size(), 1u) << "one texture, shared by every name";
     EXPECT_EQ(names.size(), Textures::maps.size()) << "a name buffer of its own for every pair";
     EXPECT_LE(allocatedBytes, pixelArrayFloor) << "no pixel array made for the claim";
-    for (auto const& pair : Textures::maps)
-        delete[] pair.first;
-    for (unsigned int texture : textures)
-        glDeleteTextures(1, &texture);
-    Textures::maps.clear();
+    releaseCommonTextures();
 }
 
 // A sector file whose terrain texture claims 2048 x 2048 pixels with no data:

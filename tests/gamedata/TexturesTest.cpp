@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "gamedata/Options.h"
 #include "gamedata/_2DBLoader.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/CommonTextureTable.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TempWorkDir.h"
@@ -31,14 +31,7 @@ protected:
 
     void TearDown() override
     {
-        std::set<unsigned int> textures;
-        for (auto const& pair : Textures::maps) {
-            delete[] pair.first;
-            textures.insert(pair.second);
-        }
-        for (unsigned int texture : textures)
-            glDeleteTextures(1, &texture);
-        Textures::maps.clear();
+        testsupport::releaseCommonTextures();
         Options::path = "data";
     }
 
