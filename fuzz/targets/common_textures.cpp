@@ -7,13 +7,13 @@
 // none left once the table is released. Memory is bounded per call by the texture
 // entry target, not here: each distinct entry may take that allowance.
 #include <map>
-#include <set>
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/GlLedger.h"
 #include "gamedata/Options.h"
 #include "gamedata/Textures.h"
 #include "gamedata/_BNKLoader.h"
+#include "tests/support/CommonTextureTable.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
@@ -48,23 +48,6 @@ std::vector<TextureEntry> textureEntries(uint8_t const* data, size_t size)
     return entries;
 }
 
-// The table lives for the whole run in the editor; here each input releases it,
-// each texture and each name buffer once, however many pairs share them.
-void releaseTable()
-{
-    std::set<unsigned int> textures;
-    std::set<unsigned char*> names;
-    for (auto const& pair : Textures::maps) {
-        textures.insert(pair.second);
-        names.insert(pair.first);
-    }
-    for (unsigned int texture : textures)
-        glDeleteTextures(1, &texture);
-    for (unsigned char* name : names)
-        delete[] name;
-    Textures::maps.clear();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -94,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     }
     fuzz::require(fuzz::liveTextures() <= textureAt.size(), "more textures made than distinct entry offsets");
 
-    releaseTable();
+    // Each input releases the table the editor would keep for the whole run.
+    testsupport::releaseCommonTextures();
     fuzz::requireNoLiveGlNames("after the table is released");
     return 0;
 }
