@@ -16,6 +16,7 @@
 #include "gamedata/_3DGLoader.h"
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
+#include "tests/gamedata/EntryLayout.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OptionsSnapshot.h"
@@ -23,17 +24,11 @@
 #include "tests/support/TempWorkDir.h"
 #include "world/Sector.h"
 
+using namespace entrylayout;
 using namespace testsupport;
 
 namespace {
 
-// Geometry entries: the first directory record at 48, its offset at byte 8; an
-// object record's length at its byte 8, its sub-chunks from byte 16.
-constexpr uint32_t firstDirectoryRecord = 48;
-constexpr uint32_t directoryRecordSize = 16;
-constexpr uint32_t recordOffsetField = 8;
-constexpr uint32_t chunkLengthField = 8;
-constexpr uint32_t objectHeaderSize = 16;
 // Instance entries with the writer's chunk lengths 32 and 48: the directory
 // records from 16 + 32 + 48 + 32; the material list offset at byte 84 of a record.
 constexpr uint32_t firstInstanceRecord = 128;

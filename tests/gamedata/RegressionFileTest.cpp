@@ -20,6 +20,7 @@
 #include "gamedata/_3DGLoader.h"
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
+#include "tests/gamedata/EntryLayout.h"
 #include "tests/support/AllocationCount.h"
 #include "tests/support/CommonTextureTable.h"
 #include "tests/support/CountingFile.h"
@@ -29,14 +30,10 @@
 #include "tests/support/TempWorkDir.h"
 #include "world/Sector.h"
 
+using namespace entrylayout;
 using namespace testsupport;
 
 namespace {
-
-// Geometry entries: the first directory record's offset at 56; an object
-// record's length at its byte 8.
-constexpr uint32_t firstObjectOffsetField = 56;
-constexpr uint32_t chunkLengthField = 8;
 
 std::string const sectorPath = "data/area-0/area-0-0/sector-0-0-0-0.bnk";
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "render/texturedModel.h"
+#include "tests/gamedata/EntryLayout.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/SceneEntryWriter.h"
 
@@ -12,16 +13,12 @@
 // into unbounded allocations, while entries that store all they describe read in
 // full. What a read keeps is measured from its result and held to the budget.
 
+using namespace entrylayout;
 using namespace testsupport;
 
 namespace {
 
-// Directory records of geometry and material entries, which start at 48.
-constexpr uint32_t firstDirectoryRecordAt = 48;
-constexpr uint32_t directoryRecordSize = 16;
-constexpr uint32_t recordOffsetField = 8;
-// PRIM chunks follow the 16-byte header of their object record, 80 bytes each.
-constexpr uint32_t objectHeaderSize = 16;
+// PRIM chunks follow the header of their object record, 80 bytes each.
 constexpr uint32_t primChunkSize = 80;
 constexpr uint32_t primDataFields[] = { 16, 20, 44, 56 }; // index list, vertex data, their counts
 
@@ -41,7 +38,7 @@ uint32_t u32At(std::string const& bytes, size_t at)
 // Points every directory record at the first one's record.
 std::string withRecordsSharingTheFirst(std::string entry, size_t records)
 {
-    uint32_t const firstOffsetAt = firstDirectoryRecordAt + recordOffsetField;
+    uint32_t const firstOffsetAt = firstDirectoryRecord + recordOffsetField;
     for (size_t i = 1; i < records; ++i)
         putU32(entry, firstOffsetAt + directoryRecordSize * i, u32At(entry, firstOffsetAt));
     return entry;
@@ -50,7 +47,7 @@ std::string withRecordsSharingTheFirst(std::string entry, size_t records)
 // Points every PRIM chunk of the first object at the first prim's vertex data and index list.
 std::string withPrimsSharingTheFirst(std::string entry, size_t prims)
 {
-    uint32_t const firstChunkAt = u32At(entry, firstDirectoryRecordAt + recordOffsetField) + objectHeaderSize;
+    uint32_t const firstChunkAt = u32At(entry, firstDirectoryRecord + recordOffsetField) + objectHeaderSize;
     for (size_t j = 1; j < prims; ++j)
         for (uint32_t field : primDataFields)
             putU32(entry, firstChunkAt + primChunkSize * j + field, u32At(entry, firstChunkAt + field));
