@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -220,42 +221,49 @@ void Sector::IncreaseHeight(float x, float z, float amount)
     unsavedEdits = true;
 }
 
-void Sector::Save()
+bool Sector::Save()
 {
     // in | out opens an existing file only: saving never creates one.
+    errno = 0;
     std::fstream stream(bnkFileName, std::ios::in | std::ios::out | std::ios::binary);
-    if (stream.fail()) {
-        std::cout << "no file";
-        return;
-    }
+    if (stream.fail())
+        return reportFailure("no file");
     unsigned long blockAt = 0;
     if (!findHeightmapBlock(blockAt)) {
         std::cout << "no heightmap entry in " << bnkFileName << ", nothing saved" << std::endl;
-        return;
+        return true;
     }
     // Not held: it was never read since the last save, so the file holds it already.
     if (!heightmap)
-        return;
+        return true;
 
     stream.seekg(0, std::ios::end);
     std::streamoff fileSize = stream.tellg();
     std::streamoff position = static_cast<std::streamoff>(blockAt);
     stream.seekp(position);
-    if (stream.fail() || fileSize < 0) {
-        std::cout << "failed to skeep";
-        return;
-    }
+    if (stream.fail() || fileSize < 0)
+        return reportFailure("failed to skeep");
     // The file keeps its size: a block cut short is rewritten as far as it goes.
     std::streamoff inFile = std::clamp<std::streamoff>(fileSize - position, 0, heightmapBlockSize);
     if (inFile < static_cast<std::streamoff>(heightmapBlockSize))
         std::cout << "heightmap block cut short in " << bnkFileName << ", saved " << inFile << " bytes" << std::endl;
+    errno = 0;
     stream.write(reinterpret_cast<char const*>(heightmap), inFile);
     stream.flush();
-    if (stream.fail()) {
-        std::cout << "failed to write";
-        return;
-    }
+    // Closing writes whatever the stream still buffers: it can fail too.
+    stream.close();
+    if (stream.fail())
+        return reportFailure("failed to write");
     unsavedEdits = false;
+    return true;
+}
+
+// One line per failure, so that several failed saves stay readable.
+bool Sector::reportFailure(char const* what) const
+{
+    char const* reason = errno != 0 ? std::strerror(errno) : "no reason given by the system";
+    std::cerr << what << " " << bnkFileName << ": " << reason << std::endl;
+    return false;
 }
 
 void Sector::readTerrainTexture(FILE* file)

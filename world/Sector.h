@@ -28,6 +28,9 @@ class TexturedModel;
 //   load, a height query, an edit, a rebuild or a save needs it. A load releases
 //   the copy it read itself; an unload releases it unless it holds edits not yet
 //   saved, so an edit is never dropped or overwritten by a fresh read.
+// - Saving reports a failure (the file does not open, seek or take the write) as
+//   one line on standard error with the file's name and the system's reason, and
+//   answers false, so that the world keeps the sector to save again.
 class Sector {
 public:
     static constexpr int samplesPerSide = 257;
@@ -72,7 +75,10 @@ public:
     std::pair<int, int> GetTable(float x, float z) const;
     void ResetIncreased();
     void IncreaseHeight(float x, float z, float amount);
-    void Save();
+    // Rewrites the height-map block in place. False when the block could not be
+    // written (the file did not open, seek or take the write): the edits are then
+    // still only in memory. A bank without a block to write answers true.
+    bool Save();
 
     void Load();
     void Unload();
@@ -86,6 +92,7 @@ private:
     std::string entryName(char const* suffix) const;
     bool findEntry(char const* suffix, unsigned long& offset) const;
     bool findHeightmapBlock(unsigned long& position) const;
+    bool reportFailure(char const* what) const;
     void readHeightmap(FILE* file);
     bool holdHeightmap();
     void releaseHeightmap();

@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <unordered_set>
@@ -36,6 +37,12 @@ float const tileSize = 256.0f; // map units a side
 // Above this the brush lattice's squared offsets would overflow an int.
 float const maxBrushRadius = 32767.0f;
 
+// How far beyond the pick's hit point a sector's box centre can lie and the brush
+// still change a sample of it: the widest brush (64), the carry of an edge point
+// (1), a point changing the sample up to one spacing (3) before it, half a sector
+// (384); and one unit for the rounding of the pick's hit point.
+long long const brushReachPastPick = 64 + 1 + 3 + 384 + 1;
+
 Vector3 const playerZoneHalfExtent(3072.0f, 1024.0f, 3072.0f);
 Vector3 const instanceZoneHalfExtent(384.0f, 512.0f, 384.0f);
 
@@ -55,8 +62,9 @@ bool onEdge(std::pair<int, int> const& cell)
         || cell.second == Sector::lastSample;
 }
 
-// The sectors touched by one brush call: each once, in the order of its first touch.
-class TouchedSectors {
+// Sector indices, each once, in the order of its first add: the sectors touched
+// by one brush call, the sectors one save writes.
+class SectorsOnce {
 public:
     void add(unsigned int index)
     {
@@ -74,7 +82,7 @@ private:
 // also changes the other near sectors at the nine points one world unit around it,
 // wherever their tables hold them.
 void carryEdgePoint(std::vector<Sector*> const& sectors, std::vector<unsigned int> const& nearSectors,
-    unsigned int source, float px, float pz, float amount, TouchedSectors& touched)
+    unsigned int source, float px, float pz, float amount, SectorsOnce& touched)
 {
     for (float qx = px - 1.0f; qx <= px + 1.0f; qx = qx + 1.0f) {
         for (float qz = pz - 1.0f; qz <= pz + 1.0f; qz = qz + 1.0f) {
@@ -107,7 +115,7 @@ int sampleExactlyAt(int coordinate, float origin)
 // Gives the change of one shared edge sample to every other near sector holding
 // a copy at the same world point; its edit marks keep it to one change a call.
 void changeCopies(std::vector<Sector*> const& sectors, std::vector<unsigned int> const& nearSectors,
-    unsigned int source, int worldX, int worldZ, float amount, TouchedSectors& touched)
+    unsigned int source, int worldX, int worldZ, float amount, SectorsOnce& touched)
 {
     for (unsigned int index : nearSectors) {
         Sector* other = sectors[index];
@@ -128,7 +136,7 @@ void changeCopies(std::vector<Sector*> const& sectors, std::vector<unsigned int>
 // call (its mark is set) now changes all its copies. The list grows while it is
 // walked, so a sector first touched here is walked too.
 void keepEdgeCopiesEqual(std::vector<Sector*> const& sectors, std::vector<unsigned int> const& nearSectors,
-    float amount, TouchedSectors& touched)
+    float amount, SectorsOnce& touched)
 {
     for (size_t i = 0; i < touched.inOrder().size(); ++i) {
         unsigned int const index = touched.inOrder()[i];
@@ -180,9 +188,13 @@ void World::UpdatePlayerZoneBB(Vector3 position)
     playerZoneBB = BoundingBox(position - playerZoneHalfSize, position + playerZoneHalfSize);
     instanceZoneBB = BoundingBox(position - instanceZoneHalfSize, position + instanceZoneHalfSize);
 
-    // Wide enough that every point a brush can reach from a pick lies in a near
-    // sector. Doubled in a wider type: the settings file may hold any int.
-    float const d = static_cast<float>(2 * static_cast<long long>(Options::raycastSize));
+    // Wide enough that every sector a brush from a pick can change, or that holds
+    // a copy of a sample it changes, is near. In a wider type: the settings file
+    // may hold any int.
+    long long const pickReach = Options::raycastSize;
+    // A negative raycast size lets the pick find no hit point: no brush to reach.
+    long long const reach = pickReach < 0 ? pickReach : std::max(2 * pickReach, pickReach + brushReachPastPick);
+    float const d = static_cast<float>(reach);
     nearSectors.clear();
     for (unsigned int i = 0; i < sectors.size(); ++i) {
         Vector3 const c = sectors[i]->box.getCenter();
@@ -352,7 +364,7 @@ void World::IncreaseHeight(float x, float z, float radius, float amount)
     if (!(std::fabs(radius) <= maxBrushRadius))
         return;
     int const r2 = static_cast<int>(radius * radius);
-    TouchedSectors touched;
+    SectorsOnce touched;
 
     // The marks make each sample change once per call, however many brush
     // points fall into its cell.
@@ -390,8 +402,14 @@ void World::IncreaseHeight(float x, float z, float radius, float amount)
 
 void World::Save()
 {
-    // Failed saves report themselves; the list is emptied all the same.
-    for (size_t i = 0; i < modifiedSectors.size(); ++i)
-        sectors[modifiedSectors[i]]->Save();
-    modifiedSectors.clear();
+    // A sector listed by many brush calls is written once. One whose save failed
+    // stays listed, holding its edits, so the next Save tries it again.
+    SectorsOnce listed;
+    for (unsigned int index : modifiedSectors)
+        listed.add(index);
+    std::vector<unsigned int> failed;
+    for (unsigned int index : listed.inOrder())
+        if (!sectors[index]->Save())
+            failed.push_back(index);
+    modifiedSectors = failed;
 }

@@ -34,7 +34,7 @@ public:
     int unloadsThisPeriod;
     float periodTimer;
     std::vector<unsigned int> nearSectors;     // ascending; the sectors a brush may reach
-    std::vector<unsigned int> modifiedSectors; // one entry per brush call per sector, until Save
+    std::vector<unsigned int> modifiedSectors; // one entry per brush call per sector, until saved
 
     World();
     ~World();
@@ -42,7 +42,10 @@ public:
     World(World const&) = delete;
     World& operator=(World const&) = delete;
 
-    // Moves both zones to the position and recomputes the near sectors.
+    // Moves both zones to the position and recomputes the near sectors: those
+    // whose box centre lies within max(2 x raycastSize, raycastSize + 453) of it in
+    // x and in z, so that a brush at any hit point the pick finds from there
+    // reaches no sector beyond them.
     void UpdatePlayerZoneBB(Nimbrel::Math::Vector3 position);
     // Advances the load period; time beyond its end is dropped.
     void Update(float dt);
@@ -70,7 +73,8 @@ public:
     // copy of a changed edge sample changes with it, so equal copies stay equal
     // (and copies that already differed keep their difference).
     void IncreaseHeight(float x, float z, float radius, float amount);
-    // Saves every sector listed in modifiedSectors, then empties the list.
+    // Saves every sector listed in modifiedSectors, each once; afterwards the list
+    // holds just the sectors whose save failed, to be tried again.
     void Save();
 
 private:

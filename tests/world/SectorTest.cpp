@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/world/SectorTestSupport.h"
 
 using namespace sectortest;
@@ -193,15 +194,48 @@ TEST_F(SectorFixture, SaveRewritesOnlyTheBlock)
     EXPECT_FALSE(sameBits(edited, distinctHeights()));
 }
 
+// A save that fails answers false and says so in one line on standard error,
+// with the file and the system's reason; the edit stays in memory.
 TEST_F(SectorFixture, SaveOnARemovedFileCreatesNothing)
 {
     writeSectorFile(dataPath, example, distinctHeights());
     Sector sector(3, 2, 5, 7);
     std::filesystem::remove(bankPath());
     sector.IncreaseHeight(sector.originX, sector.originZ, 1);
-    EXPECT_EQ(outputOf([&] { sector.Save(); }), "no file");
-    EXPECT_FALSE(fileExists(bankPath()));
-    EXPECT_EQ(outputOf([&] { sector.Save(); }), "no file");
+    std::string const line = "no file data/area-3/area-3-2/sector-3-2-5-7.bnk: No such file or directory\n";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool saved = true;
+        EXPECT_EQ(errorsOf([&] { EXPECT_EQ(outputOf([&] { saved = sector.Save(); }), ""); }), line);
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(fileExists(bankPath()));
+        EXPECT_TRUE(sector.unsavedEdits);
+    }
+}
+
+// The disk takes the first 4 KiB of the file and no more: the block, further in,
+// is refused.
+TEST_F(SectorFixture, SaveThatTheDiskRefuses)
+{
+    writeSectorFile(dataPath, example, { { "filler.bin", std::string(8192, 'f') }, heightmapEntry(example, distinctHeights()) });
+    std::string const original = readFile(bankPath());
+    Sector sector(3, 2, 5, 7);
+    sector.IncreaseHeight(sector.originX, sector.originZ, 1);
+    bool saved = true;
+    std::string errors;
+    {
+        testsupport::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.active());
+        errors = errorsOf([&] { saved = sector.Save(); });
+    }
+    EXPECT_EQ(errors, "failed to write data/area-3/area-3-2/sector-3-2-5-7.bnk: File too large\n");
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(sector.unsavedEdits);
+    EXPECT_EQ(readFile(bankPath()), original);
+
+    EXPECT_EQ(errorsOf([&] { saved = sector.Save(); }), "");
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(sector.unsavedEdits);
+    EXPECT_NE(readFile(bankPath()), original);
 }
 
 // A bank without the sector's own ".3dg" entry holds no height map: the 224

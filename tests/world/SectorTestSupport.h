@@ -52,6 +52,15 @@ std::string outputOf(Action action)
     return ::testing::internal::GetCapturedStdout();
 }
 
+// What the action printed on standard error.
+template <typename Action>
+std::string errorsOf(Action action)
+{
+    ::testing::internal::CaptureStderr();
+    action();
+    return ::testing::internal::GetCapturedStderr();
+}
+
 inline std::vector<float> heightsOf(Sector const& sector)
 {
     return std::vector<float>(sector.heightmap, sector.heightmap + Sector::sampleCount);

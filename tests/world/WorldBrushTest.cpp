@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "gamedata/Options.h"
 #include "render/texturedModel.h"
 #include "tests/render/MeshTestHelpers.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/FileWrites.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/SectorFileWriter.h"
@@ -539,6 +542,195 @@ TEST_F(BrushTest, StrokesKeepSharedEdgeCopiesEqual)
     }
 }
 
+// Where the camera stands when the pick's hit point lies `reach` from it in x
+// and z: toward (towardX, towardZ), each -1, 0 or 1.
+struct CameraSide {
+    char const* name;
+    float towardX;
+    float towardZ;
+};
+
+int samplesApart(std::vector<float> const& a, std::vector<float> const& b)
+{
+    int apart = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        apart += a[i] != b[i];
+    return apart;
+}
+
+// The sectors with data of a level, all near: a brush that nothing cuts.
+std::vector<unsigned int> allNear(std::vector<GridIndex> const& level)
+{
+    std::vector<unsigned int> indices;
+    for (GridIndex const& g : level)
+        indices.push_back(static_cast<unsigned int>(indexOf(g)));
+    std::sort(indices.begin(), indices.end());
+    return indices;
+}
+
+// The pick finds hit points up to the raycast size from the camera in x and z,
+// and the brush reaches up to 64 beyond them, its edge points carry one unit
+// further, and each changed shared sample has copies in the sectors around it.
+// From a camera at the pick's full reach, on every side, a brush changes exactly
+// what it changes with every sector of the level near, and copies stay equal.
+// The circle's far end is put just inside a border, where the carry and the
+// copies reach furthest.
+TEST_F(BrushTest, NearSectorsHoldEverythingABrushFromThePickChanges)
+{
+    GridIndex const E { 3, 2, 6, 6 };
+    std::vector<GridIndex> const level { W, S, B, E };
+    writeLevel(level);
+    std::vector<std::vector<float>> const written = heightsNow(level);
+    auto restore = [&] {
+        for (size_t k = 0; k < level.size(); ++k)
+            std::copy(written[k].begin(), written[k].end(), sector(level[k]).heightmap);
+    };
+
+    struct Place {
+        char const* name;
+        float x; // a point of the border
+        float z;
+        bool acrossX; // the border runs along z: cameras east and west of it
+        bool acrossZ;
+    };
+    Place const places[] = {
+        { "border of W and S, in one row", X0, Z0 + 300.3f, true, false },
+        { "border of S over B, a shifted row over an unshifted one", X0 + 200.4f, Z0, false, true },
+        { "meeting point of W, S and B", X0, Z0, true, true },
+    };
+    CameraSide const axisSides[] = { { "east", 1, 0 }, { "west", -1, 0 }, { "north", 0, 1 }, { "south", 0, -1 } };
+    CameraSide const diagonalSides[] = { { "north-east", 1, 1 }, { "north-west", -1, 1 }, { "south-east", 1, -1 },
+        { "south-west", -1, -1 } };
+    // How far inside the border, on the camera's side, the circle ends.
+    float const farEndInside[] = { 0.5f, 3.5f };
+    float const radii[] = { 16.0f, 64.0f };
+    int const raycastSizes[] = { 100, 192, 300, 448, 449, 450, 451, 452, 512, 2000 };
+    int const calls = 2;
+
+    struct Brush {
+        std::string name;
+        float x;
+        float z;
+        float radius;
+        CameraSide side;
+    };
+    std::vector<Brush> brushes;
+    for (Place const& place : places) {
+        for (float radius : radii) {
+            for (CameraSide const& side : axisSides) {
+                if (side.towardX != 0 ? !place.acrossX : !place.acrossZ)
+                    continue;
+                for (float inside : farEndInside) {
+                    float const out = radius + inside;
+                    brushes.push_back({ testing::PrintToString(place.name) + ", camera " + side.name + ", far end "
+                            + testing::PrintToString(inside) + " inside",
+                        place.x + side.towardX * out, place.z + side.towardZ * out, radius, side });
+                }
+            }
+            for (CameraSide const& side : diagonalSides)
+                brushes.push_back({ testing::PrintToString(place.name) + ", centred on it, camera " + side.name,
+                    place.x, place.z, radius, side });
+        }
+    }
+
+    for (Brush const& b : brushes) {
+        SCOPED_TRACE(testing::Message() << b.name << ", radius " << b.radius);
+        restore();
+        world->nearSectors = allNear(level);
+        for (int call = 0; call < calls; ++call)
+            world->IncreaseHeight(b.x, b.z, b.radius, 0.5f);
+        std::vector<std::vector<float>> const uncut = heightsNow(level);
+        for (int raycastSize : raycastSizes) {
+            SCOPED_TRACE(testing::Message() << "raycast size " << raycastSize);
+            Options::raycastSize = raycastSize;
+            restore();
+            float const reach = static_cast<float>(raycastSize);
+            world->UpdatePlayerZoneBB(
+                Vector3(b.x + b.side.towardX * reach, 100.0f, b.z + b.side.towardZ * reach));
+            for (int call = 0; call < calls; ++call)
+                world->IncreaseHeight(b.x, b.z, b.radius, 0.5f);
+            for (size_t k = 0; k < level.size(); ++k)
+                EXPECT_EQ(samplesApart(heightsOf(sector(level[k])), uncut[k]), 0) << "sector " << indexOf(level[k]);
+            EXPECT_EQ(copiesApart(level, heightsNow(level)), 0);
+        }
+    }
+}
+
+// The corner (X0 - 384, Z0) of B and of the sector west of it, the middle of W's
+// lower edge: B's sample (0, 256) and W's (128, 0).
+float const cornerX = X0 - 384.0f;
+float const cornerZ = Z0;
+
+// Brushing by a corner: every sector with data that changes is rebuilt and
+// listed once, and the copies of the corner point and of its border samples
+// change together, also where the corner's third sector has no data.
+class CornerBrushTest : public BrushTest {
+protected:
+    // One call at each centre; each sector of the level loaded, so a rebuild shows.
+    void brushAround(std::vector<GridIndex> const& level, float x, float z, float radius)
+    {
+        for (GridIndex const& g : level)
+            sector(g).Load();
+        std::vector<std::vector<float>> const before = heightsNow(level);
+        world->modifiedSectors.clear();
+        brush(x, z, radius, 0.5f);
+
+        std::vector<Predicted> const predicted = predictWithCopies(level, x, z, radius);
+        std::vector<unsigned int> changed;
+        for (size_t k = 0; k < level.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "sector " << indexOf(level[k]));
+            expectRise(level[k], before[k], predicted[k].cells, 0.5f);
+            EXPECT_EQ(meshHeightsOff(sector(level[k])), 0) << "not rebuilt";
+            if (!predicted[k].cells.empty())
+                changed.push_back(static_cast<unsigned int>(indexOf(level[k])));
+        }
+        EXPECT_EQ(copiesApart(level, heightsNow(level)), 0);
+        std::vector<unsigned int> listed = world->modifiedSectors;
+        std::sort(listed.begin(), listed.end());
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(listed, changed) << "each changed sector listed once";
+    }
+};
+
+TEST_F(CornerBrushTest, TwoSectorsMeetingWhereTheThirdHasNoData)
+{
+    // The sector south-west of the corner, (3, 2, 4, 6), has no data. W's brush
+    // points stop short of its column 128; the carry of its row-0 points reaches
+    // B's column 0 at the corner, and W's copy there must follow.
+    writeLevel({ W, B });
+    brushAround({ W, B }, 22264.5f, 17680.2f, 16.0f);
+    auto rise = [&](GridIndex const& g, int c, int r) {
+        return sector(g).heightmap[r * side + c] - baseHeight(g, r * side + c);
+    };
+    EXPECT_EQ(rise(B, 0, 256), 0.5f);
+    EXPECT_EQ(rise(W, 128, 0), 0.5f);
+    EXPECT_EQ(world->modifiedSectors,
+        (std::vector<unsigned int> { static_cast<unsigned int>(indexOf(W)), static_cast<unsigned int>(indexOf(B)) }));
+}
+
+TEST_F(CornerBrushTest, EverySectorOfABlockAroundTheCorner)
+{
+    std::vector<GridIndex> block;
+    for (int sectorX = 3; sectorX <= 5; ++sectorX)
+        for (int sectorZ = 5; sectorZ <= 7; ++sectorZ)
+            block.push_back({ 3, 2, sectorX, sectorZ });
+    writeLevel(block);
+    struct Case {
+        float dx; // centre from the corner
+        float dz;
+        float radius;
+    };
+    Case const cases[] = {
+        { -7.5f, 16.2f, 16.0f }, { 0.0f, 0.0f, 16.0f }, { 0.5f, 0.5f, 16.0f }, { -0.4f, -0.4f, 16.5f },
+        { 3.5f, -2.2f, 16.0f }, { -2.9f, 1.1f, 16.0f }, { 18.5f, -16.6f, 24.0f }, { -40.3f, 5.7f, 64.0f },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "centre (" << c.dx << ", " << c.dz << ") from the corner, radius "
+                                        << c.radius);
+        brushAround(block, cornerX + c.dx, cornerZ + c.dz, c.radius);
+    }
+}
+
 TEST_F(BrushTest, NothingWhereNoNearSectorHasData)
 {
     writeLevel({ S });
@@ -631,9 +823,11 @@ TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
     ASSERT_EQ(world->modifiedSectors, std::vector<unsigned int>(10, static_cast<unsigned int>(indexOf(S))));
     EXPECT_EQ(testsupport::readFile(path), original); // nothing written before Save
 
+    testsupport::FileWrites writes(path);
     testing::internal::CaptureStdout();
     world->Save();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(writes.closedAfterWriting(), 1) << "listed 10 times, written once";
     EXPECT_TRUE(world->modifiedSectors.empty());
     std::string const saved = testsupport::readFile(path);
     ASSERT_EQ(saved.size(), original.size());
@@ -642,24 +836,123 @@ TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
     // A second Save has nothing to write: with the file gone it would complain.
     ASSERT_EQ(std::remove(path.c_str()), 0);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     world->Save();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(BrushTest, FailedSavesStillEmptyTheList)
+// A save that fails keeps its sector listed, with its edits, however the file
+// failed; after the cause is mended the next Save writes it. Each failure is one
+// line on standard error naming the file and the reason, once per Save however
+// many brush calls listed the sector.
+TEST_F(BrushTest, FailedSaveStaysPendingUntilASaveSucceeds)
 {
-    writeLevel({ S, W, B });
-    // Two frames touching W and S: each listed, and saved, once per frame.
-    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
-    brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
-    ASSERT_EQ(world->modifiedSectors.size(), 4u);
-    ASSERT_EQ(std::remove(sector(S).bnkFileName.c_str()), 0);
-    ASSERT_EQ(std::remove(sector(W).bnkFileName.c_str()), 0);
+    enum class Fault { removeS, removeBoth, diskFull };
+    struct Case {
+        char const* name;
+        Fault fault;
+        bool wFails;
+        char const* message;
+        char const* reason;
+    };
+    Case const cases[] = {
+        { "S's bank file removed", Fault::removeS, false, "no file ", "No such file or directory" },
+        { "both bank files removed", Fault::removeBoth, true, "no file ", "No such file or directory" },
+        // The writes stop 64 KiB into any file, part way through both blocks.
+        { "the disk takes no more", Fault::diskFull, true, "failed to write ", "File too large" },
+    };
+    std::vector<GridIndex> const level { S, W, B };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLevel(level);
+        std::string const sPath = sector(S).bnkFileName;
+        std::string const wPath = sector(W).bnkFileName;
+        std::string const sOriginal = testsupport::readFile(sPath);
+        std::string const wOriginal = testsupport::readFile(wPath);
+        // Two frames touching W and S: each listed twice.
+        brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+        brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
+        ASSERT_EQ(world->modifiedSectors.size(), 4u);
 
-    testing::internal::CaptureStdout();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.fault == Fault::diskFull) {
+                full.emplace(64 * 1024);
+                ASSERT_TRUE(full->active());
+            } else {
+                ASSERT_EQ(std::remove(sPath.c_str()), 0);
+                if (c.fault == Fault::removeBoth) {
+                    ASSERT_EQ(std::remove(wPath.c_str()), 0);
+                }
+            }
+            world->Save();
+        }
+        std::string const errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        std::string expected = c.wFails ? std::string(c.message) + wPath + ": " + c.reason + "\n" : "";
+        expected += std::string(c.message) + sPath + ": " + c.reason + "\n";
+        EXPECT_EQ(errors, expected);
+        std::vector<unsigned int> pending { static_cast<unsigned int>(indexOf(S)) };
+        if (c.wFails)
+            pending.insert(pending.begin(), static_cast<unsigned int>(indexOf(W)));
+        EXPECT_EQ(world->modifiedSectors, pending);
+        if (!c.wFails) {
+            EXPECT_EQ(blockOf(testsupport::readFile(wPath), heightBlockStart(sector(W), W)), heightsOf(sector(W)));
+        }
+
+        // The cause mended: the files back where they were, the disk with room.
+        if (c.fault != Fault::diskFull)
+            testsupport::writeFile(sPath, sOriginal);
+        if (c.fault == Fault::removeBoth)
+            testsupport::writeFile(wPath, wOriginal);
+        testing::internal::CaptureStderr();
+        world->Save();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(world->modifiedSectors.empty());
+        for (auto const& [g, original] : { std::make_pair(S, sOriginal), std::make_pair(W, wOriginal) }) {
+            std::string const file = testsupport::readFile(sector(g).bnkFileName);
+            size_t const start = heightBlockStart(sector(g), g);
+            ASSERT_EQ(file.size(), original.size());
+            EXPECT_EQ(blockOf(file, start), heightsOf(sector(g))) << "sector " << indexOf(g);
+            EXPECT_EQ(file.compare(0, start, original, 0, start), 0) << "bytes before the block";
+            size_t const end = start + heightBlockBytes;
+            EXPECT_EQ(file.compare(end, std::string::npos, original, end, std::string::npos), 0)
+                << "bytes after the block";
+        }
+    }
+}
+
+// With height maps read when needed, a sector whose save failed holds its edited
+// height map through loads and unloads until a save succeeds.
+TEST_F(BrushTest, PendingSectorKeepsItsEditsWhenHeightMapsAreReadOnDemand)
+{
+    Options::preLoadHeightmap = 0;
+    writeLevel({ S });
+    std::string const path = sector(S).bnkFileName;
+    std::string const original = testsupport::readFile(path);
+    sector(S).Load();
+    for (int frame = 0; frame < 3; ++frame)
+        brush(X0 + 400.0f, Z0 + 400.0f, 16.0f, 0.5f);
+    std::vector<float> const edited = heightsOf(sector(S));
+    sector(S).Unload();
+
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    testing::internal::CaptureStderr();
     world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no fileno fileno fileno file");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no file " + path + ": No such file or directory\n");
+    EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)) });
+
+    testsupport::writeFile(path, original);
+    sector(S).Load();
+    sector(S).Unload();
+    ASSERT_NE(sector(S).heightmap, nullptr);
+    EXPECT_EQ(heightsOf(sector(S)), edited);
+    world->Save();
     EXPECT_TRUE(world->modifiedSectors.empty());
+    EXPECT_EQ(blockOf(testsupport::readFile(path), heightBlockStart(sector(S), S)), edited);
 }
 
 TEST_F(BrushTest, RoundTripThroughTheBankFiles)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -197,6 +198,33 @@ TEST_F(EmptyWorldTest, NearSectorReachFollowsRaycastSize)
         ASSERT_EQ(world->nearSectors.size(), c.nearCount);
         if (c.nearCount == 1) {
             EXPECT_EQ(world->nearSectors[0], 1425u);
+        }
+    }
+}
+
+// The brush reaches up to 64 beyond the pick's hit point, which lies up to the
+// raycast size from the camera, and changes samples of sectors whose box centre
+// lies up to 453 beyond it: the near sectors reach the larger of twice the raycast
+// size and the raycast size + 453, inclusive.
+TEST_F(EmptyWorldTest, NearSectorReachCoversTheBrushFromThePick)
+{
+    // Sector 1425 (3, 2, 5, 7) has its box centre at (23040, 512, 18048).
+    struct Case {
+        int raycastSize;
+        float reach;
+    };
+    Case const cases[] = { { 0, 453 }, { 100, 553 }, { 192, 645 }, { 449, 902 }, { 452, 905 }, { 453, 906 },
+        { 454, 908 }, { 512, 1024 }, { 2000, 4000 } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "raycast size " << c.raycastSize);
+        Options::raycastSize = c.raycastSize;
+        for (Vector3 const direction : { Vector3(1, 0, 0), Vector3(-1, 0, 0), Vector3(0, 0, 1), Vector3(1, 0, -1) }) {
+            SCOPED_TRACE(testing::Message() << "towards (" << direction.x << ", " << direction.z << ")");
+            Vector3 const centre(23040, 512, 18048);
+            world->UpdatePlayerZoneBB(centre + direction * c.reach);
+            EXPECT_EQ(std::count(world->nearSectors.begin(), world->nearSectors.end(), 1425u), 1);
+            world->UpdatePlayerZoneBB(centre + direction * (c.reach + 0.5f));
+            EXPECT_EQ(std::count(world->nearSectors.begin(), world->nearSectors.end(), 1425u), 0);
         }
     }
 }
