@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <vector>
+
 #include "gamedata/Material.h"
 #include "render/texturedModel.h"
 #include "tests/render/MeshTestHelpers.h"
@@ -47,6 +52,21 @@ PrimSpec screenQuad(size_t uvSets)
     prim.uvSets.assign(uvSets, { { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, 0.5f } });
     prim.strip = { 0, 1, 2, 3 };
     return prim;
+}
+
+// The 16 floats of a matrix, column by column, as a failure message can show them.
+std::vector<float> columnMajor(glm::mat4 const& m)
+{
+    float const* f = glm::value_ptr(m);
+    return std::vector<float>(f, f + 16);
+}
+
+// The matrix the program holds in a mat4 uniform.
+std::vector<float> uniformMatrix(unsigned int program, char const* name)
+{
+    std::vector<float> m(16, -99.0f);
+    glGetUniformfv(program, glGetUniformLocation(program, name), m.data());
+    return m;
 }
 
 } // namespace
@@ -143,5 +163,70 @@ TEST_F(GeometryGlTest, ObjectDrawsWithTheFirstTextureOfEachPrimsMaterial)
     glUseProgram(0);
     glDeleteTextures(1, &redTexture);
     glDeleteTextures(1, &greenTexture);
+    glDeleteProgram(program);
+}
+
+TEST_F(GeometryGlTest, PrimDrawsThroughAMovedCameraAndAPerspectiveProjection)
+{
+    unsigned int const program = buildTerrainProgram();
+    unsigned int const redTexture = solidTexture(red);
+    Material material(new unsigned char[8] {}, 0);
+    material.textureIds = { redTexture };
+
+    // A square 0.4 wide around the origin, one UV set.
+    PrimSpec square;
+    square.positions = { { -0.2f, -0.2f, 0 }, { 0.2f, -0.2f, 0 }, { -0.2f, 0.2f, 0 }, { 0.2f, 0.2f, 0 } };
+    square.uvSets = { std::vector<glm::vec2>(4, { 0.5f, 0.5f }) };
+    square.strip = { 0, 1, 2, 3 };
+    std::vector<Object*> objects = loadObjects(square);
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(objects[0]->prims.size(), 1u);
+    Prim& prim = *objects[0]->prims[0];
+    prim.material = &material;
+    objects[0]->BuildPrims();
+
+    // The terrain program places a vertex at projection x view x model x position
+    // (Part 2.103). The model moves the square 0.2 along x, the camera stands at
+    // (-0.5, -0.25, 2) looking down -z, and the projection has a field of view of 90
+    // degrees (1 / tan 45 = 1) and an aspect of 2. Eye x 0.5 to 0.9, y 0.05 to 0.45,
+    // z -2 give clip x = eye x / 2, clip y = eye y and w = 2: normalised x 0.125 to
+    // 0.225 and y 0.025 to 0.225, window pixels x 900 to 980 and y 410 to 490 (from
+    // the bottom). With view and projection in the other order every w is 0 and the
+    // square lands nowhere.
+    glm::mat4 const identity(1.0f);
+    glm::mat4 const model = glm::translate(identity, glm::vec3(0.2f, 0, 0));
+    glm::mat4 const view = glm::translate(identity, glm::vec3(0.5f, 0.25f, -2.0f));
+    glm::mat4 const projection = glm::perspective(glm::radians(90.0f), 2.0f, 0.5f, 10.0f);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(program);
+    clearToBlack();
+    prim.Draw(view, projection, model, program);
+
+    EXPECT_EQ(uniformMatrix(program, "uModel"), columnMajor(model));
+    EXPECT_EQ(uniformMatrix(program, "uView"), columnMajor(view));
+    EXPECT_EQ(uniformMatrix(program, "uProjection"), columnMajor(projection));
+    struct Case {
+        int x, y;
+        Rgba expected;
+    };
+    Case const cases[] = {
+        { 940, 450, red },
+        { 905, 415, red },
+        { 975, 485, red },
+        { 895, 450, black },
+        { 985, 450, black },
+        { 940, 405, black },
+        { 940, 495, black },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pixel " << c.x << ", " << c.y);
+        EXPECT_EQ(pixelAt(c.x, c.y), c.expected);
+    }
+
+    glUseProgram(0);
+    deleteAll(objects);
+    glDeleteTextures(1, &redTexture);
     glDeleteProgram(program);
 }

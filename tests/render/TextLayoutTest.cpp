@@ -162,7 +162,13 @@ TEST_F(TextTest, MeasuresTheWidestLineAndCountsLineFeeds)
         {"   ", 1.5f, 18, 25.5f},
         {"a\n", 1, 9, 34},
         {"a\tb", 1, 34, 17},
+        // The widest line first, in the middle and last ('m' and 'w' are 10 wide).
+        {"mw\na\nb", 1, 20, 51},
+        {"mw\na\n", 1.5f, 30, 76.5f},
+        {"mw\ra\rb", 1, 20, 17},
         {"a\nmw\nb", 2, 40, 102},
+        {"ab\nmw\na", 1, 20, 51},
+        {"a\nb\nmw", 1, 20, 51},
         {"a$@\xFF", 1, 9, 17},
         {"", 1, 0, 0},
     };
@@ -277,18 +283,25 @@ TEST_F(TextTest, DrawsPlaceTheTextByTheirRules)
     EXPECT_FLOAT_EQ(mvp[5], -1.5f * 2.0f / 800.0f);
     expectOriginAt(10, 64);
 
+    // At scale 2 around (800, 400): the block is moved by its widest line, wherever
+    // that line stands, and by all its lines.
     struct Case {
+        char const* string;
         int horizontal, vertical;
         float x, y;
     };
     Case const cases[] = {
-        {GLT_CENTER, GLT_CENTER, 800 - 36, 400 - 34},
-        {GLT_RIGHT, GLT_BOTTOM, 800 - 72, 400 - 68},
-        {GLT_LEFT, GLT_BOTTOM, 800, 400 - 68},
-        {3, -1, 800, 400},
+        {"ab\nabcd", GLT_CENTER, GLT_CENTER, 800 - 36, 400 - 34},
+        {"ab\nabcd", GLT_RIGHT, GLT_BOTTOM, 800 - 72, 400 - 68},
+        {"ab\nabcd", GLT_LEFT, GLT_BOTTOM, 800, 400 - 68},
+        {"ab\nabcd", 3, -1, 800, 400},
+        {"mw\na\nb", GLT_CENTER, GLT_CENTER, 800 - 20, 400 - 51},   // 40 x 102
+        {"a\nmw\nb", GLT_RIGHT, GLT_BOTTOM, 800 - 40, 400 - 102},
+        {"abcd\nab\na", GLT_RIGHT, GLT_CENTER, 800 - 72, 400 - 51}, // 72 x 102
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.horizontal << ", " << c.vertical);
+        SCOPED_TRACE(testing::Message() << c.string << ": " << c.horizontal << ", " << c.vertical);
+        ASSERT_TRUE(gltSetText(text, c.string));
         gltDrawText2DAligned(text, 800, 400, 2, c.horizontal, c.vertical);
         expectOriginAt(c.x, c.y);
     }

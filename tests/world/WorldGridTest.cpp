@@ -243,6 +243,22 @@ TEST_F(EmptyWorldTest, GetSectorWrapsOneStep)
         { 0, 0, 0, 0, 0 },      // no such area
         { 6, 1, 7, 7, 1919 },
         { 6, 1, 7, 8, 0 },      // (6, 2) does not exist
+        // Sector x 0 and 7 with sector z 0 (even row) and 7 (odd row) in areas that
+        // exist: index (sectorX x 8 + sectorZ) x 30 + p, p the area's place in the
+        // list: (0, 2) is the first (p 0), (3, 2) p 15, (5, 3) p 27, (6, 1) the last (p 29).
+        { 3, 2, 0, 7, 225 },    // (0 x 8 + 7) x 30 + 15
+        { 3, 2, 0, 0, 15 },
+        { 3, 2, 7, 0, 1695 },   // 56 x 30 + 15
+        { 3, 2, 7, 7, 1905 },   // 63 x 30 + 15
+        { 5, 3, 0, 4, 147 },    // 4 x 30 + 27
+        { 0, 2, 0, 7, 210 },
+        { 0, 2, 7, 0, 1680 },
+        { 0, 2, 7, 7, 1890 },
+        { 6, 1, 0, 0, 29 },
+        { 6, 1, 0, 7, 239 },
+        { 6, 1, 7, 0, 1709 },
+        { 3, 2, 0, -1, 224 },   // (3, 1, 0, 7), p 14
+        { 3, 2, 8, -1, 230 },   // (4, 1, 0, 7), p 20: both wrap
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.areaX << ", " << c.areaZ << ", " << c.sectorX << ", " << c.sectorZ);
