@@ -185,8 +185,8 @@ TEST_F(GeometryGlTest, PrimDrawsThroughAMovedCameraAndAPerspectiveProjection)
     prim.material = &material;
     objects[0]->BuildPrims();
 
-    // The terrain program places a vertex at projection x view x model x position
-    // (Part 2.103). The model moves the square 0.2 along x, the camera stands at
+    // The terrain program places a vertex at projection x view x model x position.
+    // The model moves the square 0.2 along x, the camera stands at
     // (-0.5, -0.25, 2) looking down -z, and the projection has a field of view of 90
     // degrees (1 / tan 45 = 1) and an aspect of 2. Eye x 0.5 to 0.9, y 0.05 to 0.45,
     // z -2 give clip x = eye x / 2, clip y = eye y and w = 2: normalised x 0.125 to
