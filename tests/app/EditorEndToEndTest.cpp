@@ -528,4 +528,65 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
     closeEditor();
 }
 
+// With a short picking reach, a stroke right beside a border changes both
+// sectors under the ring, and every shared edge sample keeps equal copies in the
+// two bank files.
+TEST_F(EditorEndToEndTest, StrokeBesideABorderWithAShortRaycastSizeKeepsSharedEdgeCopiesEqual)
+{
+    workDir.writeFile("settings.ini", "[paths]\npath to quenzo = data\nraycast size = 192\n");
+    startEditor();
+    SectorGridIndex const west { 0, 2, 0, 7 }; // world x 384 to 1152, an odd row
+    SectorGridIndex const east { 0, 2, 1, 7 }; // world x 1152 to 1920
+    std::string const westPath = bankPathOf(west);
+    std::string const eastPath = bankPathOf(east);
+    MapView const start;
+
+    // Pixel (1185, 272) is map (385, 6016): the camera lands 3 world units east of
+    // the border, in the middle of the row.
+    session->input.mouseMove(1185, 272);
+    ASSERT_TRUE(session->input.mouseDown(buttonLeft));
+    Capture last;
+    bool const entered = session->waitFor(
+        [&](Capture const& s) { return mapMismatches(s, tiles, start) > 100; }, 20, &last);
+    session->input.mouseUp(buttonLeft);
+    ASSERT_TRUE(entered) << saveForLooking(last, "border-no-edit-mode");
+
+    // Looking straight down, the ring lies across the border.
+    for (int i = 0; i < 4; ++i) {
+        session->input.mouseMoveRelative(0, 600);
+        pause(0.15);
+    }
+    ASSERT_TRUE(session->waitFor([&](Capture const& s) { return s.count(0, 100, 1600, 800, ringBlue) > 50; }, 30,
+        &last))
+        << saveForLooking(last, "border-no-ring");
+
+    std::string const westBefore = testsupport::readFile(westPath);
+    std::string const eastBefore = testsupport::readFile(eastPath);
+    session->input.mouseDown(buttonLeft);
+    pause(0.5);
+    session->input.mouseUp(buttonLeft);
+    session->input.holdKey(keyReturn, 0.3);
+    ASSERT_TRUE(waitForChange(eastPath, eastBefore, 20)) << "Enter saved nothing";
+    EXPECT_TRUE(waitForChange(westPath, westBefore, 5)) << "the sector west of the border did not change";
+    closeEditor();
+
+    // West's column 256 holds the copies of east's column 0.
+    std::string const westAfter = testsupport::readFile(westPath);
+    std::string const eastAfter = testsupport::readFile(eastPath);
+    size_t const westBlock = heightBlockStart(westAfter);
+    size_t const eastBlock = heightBlockStart(eastAfter);
+    ASSERT_NE(westBlock, std::string::npos);
+    ASSERT_NE(eastBlock, std::string::npos);
+    int apart = 0;
+    int raised = 0;
+    for (int row = 0; row < 257; ++row) {
+        float const westCopy = sampleAt(westAfter, westBlock, row * 257 + 256);
+        float const eastCopy = sampleAt(eastAfter, eastBlock, row * 257);
+        apart += westCopy != eastCopy;
+        raised += eastCopy != ground;
+    }
+    EXPECT_EQ(apart, 0) << "shared edge samples apart in the files";
+    EXPECT_GT(raised, 5) << "the stroke did not reach the border";
+}
+
 } // namespace
