@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -232,6 +233,30 @@ protected:
         EXPECT_EQ(session->process.standardError(), "");
     }
 
+    // A click on a tile at the pixel enters the edit mode: the map picture goes.
+    void clickIntoEditMode(glm::vec2 pixel, std::string const& name)
+    {
+        session->input.mouseMove(int(pixel.x), int(pixel.y));
+        ASSERT_TRUE(session->input.mouseDown(buttonLeft));
+        Capture last;
+        bool const entered = session->waitFor(
+            [&](Capture const& s) { return mapMismatches(s, tiles, MapView()) > 100; }, 20, &last);
+        session->input.mouseUp(buttonLeft);
+        ASSERT_TRUE(entered) << saveForLooking(last, name + "-no-edit-mode");
+    }
+
+    // With the cursor captured, pulling the mouse down tips the camera to look
+    // straight down, until `shows` holds for what the window shows.
+    void lookStraightDown(std::function<bool(Capture const&)> const& shows, std::string const& name)
+    {
+        for (int i = 0; i < 4; ++i) {
+            session->input.mouseMoveRelative(0, 600);
+            pause(0.15);
+        }
+        Capture last;
+        ASSERT_TRUE(session->waitFor(shows, 30, &last)) << saveForLooking(last, name + "-no-ring");
+    }
+
     // Captures until the map shows a steady view and answers it.
     std::optional<MapView> steadyView(Tile const& tile, glm::vec2 insidePixel)
     {
@@ -436,28 +461,14 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
     MapView const start;
     glm::vec2 const clickPixel(928, 528); // map (128, 5760): the middle of the clicked tile
 
-    // A click on the tile enters the edit mode: the map picture goes.
-    session->input.mouseMove(int(clickPixel.x), int(clickPixel.y));
-    ASSERT_TRUE(session->input.mouseDown(buttonLeft));
-    Capture last;
-    bool const entered = session->waitFor(
-        [&](Capture const& s) { return mapMismatches(s, tiles, start) > 100; }, 20, &last);
-    session->input.mouseUp(buttonLeft);
-    ASSERT_TRUE(entered) << saveForLooking(last, "no-edit-mode");
-
-    // With the cursor captured, pulling the mouse down tips the camera to look
-    // straight down: the tile's terrain fills the view around the blue brush ring.
-    for (int i = 0; i < 4; ++i) {
-        session->input.mouseMoveRelative(0, 600);
-        pause(0.15);
-    }
-    ASSERT_TRUE(session->waitFor(
+    ASSERT_NO_FATAL_FAILURE(clickIntoEditMode(clickPixel, "clicked"));
+    // Looking down, the tile's terrain fills the view around the blue brush ring.
+    ASSERT_NO_FATAL_FAILURE(lookStraightDown(
         [&](Capture const& s) {
             return s.count(200, 150, 1400, 750, tile.colour, colourTolerance) > 1200 * 600 * 9 / 10
                 && s.count(0, 100, 1600, 800, ringBlue) > 50;
         },
-        30, &last))
-        << saveForLooking(last, "no-ring");
+        "clicked"));
 
     // Anything the click itself may have edited is saved now, before the stroke.
     session->input.holdKey(keyReturn, 0.3);
@@ -515,6 +526,7 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
     // Right Shift returns to the map, centred over the 3D camera: where the click was.
     session->input.holdKey(keyRightShift, 0.3);
     MapView over;
+    Capture last;
     over.centre = start.mapPoint(clickPixel.x, clickPixel.y);
     EXPECT_TRUE(session->waitFor([&](Capture const& s) { return mapMismatches(s, tiles, over, 4.0f) == 0; }, 20, &last))
         << saveForLooking(last, "no-return");
@@ -539,26 +551,12 @@ TEST_F(EditorEndToEndTest, StrokeBesideABorderWithAShortRaycastSizeKeepsSharedEd
     SectorGridIndex const east { 0, 2, 1, 7 }; // world x 1152 to 1920
     std::string const westPath = bankPathOf(west);
     std::string const eastPath = bankPathOf(east);
-    MapView const start;
 
     // Pixel (1185, 272) is map (385, 6016): the camera lands 3 world units east of
-    // the border, in the middle of the row.
-    session->input.mouseMove(1185, 272);
-    ASSERT_TRUE(session->input.mouseDown(buttonLeft));
-    Capture last;
-    bool const entered = session->waitFor(
-        [&](Capture const& s) { return mapMismatches(s, tiles, start) > 100; }, 20, &last);
-    session->input.mouseUp(buttonLeft);
-    ASSERT_TRUE(entered) << saveForLooking(last, "border-no-edit-mode");
-
-    // Looking straight down, the ring lies across the border.
-    for (int i = 0; i < 4; ++i) {
-        session->input.mouseMoveRelative(0, 600);
-        pause(0.15);
-    }
-    ASSERT_TRUE(session->waitFor([&](Capture const& s) { return s.count(0, 100, 1600, 800, ringBlue) > 50; }, 30,
-        &last))
-        << saveForLooking(last, "border-no-ring");
+    // the border, in the middle of the row. Looking down, the ring lies across it.
+    ASSERT_NO_FATAL_FAILURE(clickIntoEditMode({ 1185, 272 }, "border"));
+    ASSERT_NO_FATAL_FAILURE(
+        lookStraightDown([](Capture const& s) { return s.count(0, 100, 1600, 800, ringBlue) > 50; }, "border"));
 
     std::string const westBefore = testsupport::readFile(westPath);
     std::string const eastBefore = testsupport::readFile(eastPath);
