@@ -9,6 +9,7 @@
 
 #include "gamedata/_2DBLoader.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/CommonTailBank.h"
 #include "tests/support/LevelWriter.h"
 #include "tests/support/SceneEntryWriter.h"
 #include "tests/support/SectorFileWriter.h"
@@ -109,8 +110,11 @@ std::vector<Seed> commonTextureSeeds()
 {
     std::vector<BankEntry> mixed = { { "b.2db", dxt1("b", 8, 8) }, { "a.2db", dxt5("a", 4, 4) },
         { "c.3dg", std::string(64, '\0') }, { "Z.2db", dxt1("Z", 12, 4) } };
+    // Entries 64 bytes apart whose pixel data all runs to the end of the file, each
+    // claiming the 1 MiB of pixels that one entry alone may take without data.
     return { { "level", withSettingsByte(commonBankBytes(), 1) },
-        { "mixed", withSettingsByte(buildBank(mixed).bytes, 0) } };
+        { "mixed", withSettingsByte(buildBank(mixed).bytes, 0) },
+        { "sharing-one-tail", withSettingsByte(commonTailBank(60, 512, 512, 3000).bytes, 0) } };
 }
 
 MaterialEntrySpec materialSpec()

@@ -1,9 +1,12 @@
 #include "gamedata/Textures.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "gamedata/Options.h"
 #include "gamedata/_2DBLoader.h"
@@ -23,12 +26,51 @@ bool isTextureEntry(std::string const& name)
         && name.compare(name.size() - textureExtension.size(), textureExtension.size(), textureExtension) == 0;
 }
 
+unsigned char* nameBuffer(unsigned char const* name)
+{
+    unsigned char* buffer = new unsigned char[textureNameLength];
+    std::copy(name, name + textureNameLength, buffer);
+    return buffer;
+}
+
 // Each pair keeps a name buffer of its own, so every buffer is released once.
 std::pair<unsigned char*, unsigned int> sharing(std::pair<unsigned char*, unsigned int> const& loaded)
 {
-    unsigned char* name = new unsigned char[textureNameLength];
-    std::copy(loaded.first, loaded.first + textureNameLength, name);
-    return { name, loaded.second };
+    return { nameBuffer(loaded.first), loaded.second };
+}
+
+std::uint64_t fileEnd(FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    long const end = std::ftell(file);
+    return end < 0 ? 0 : std::uint64_t(end);
+}
+
+// The distinct bytes of the union of the entries' pixel data ranges, each range
+// cut at the end of the file: entries that share their data count it once.
+std::uint64_t coveredBytes(std::map<unsigned long, TextureEntryClaim> const& claims, std::uint64_t end)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (auto const& claim : claims) {
+        std::uint64_t const begin = std::min(claim.second.dataBegin, end);
+        ranges.push_back({ begin, std::min(end, begin + claim.second.dataLength) });
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::uint64_t covered = 0, reached = 0;
+    for (auto const& range : ranges) {
+        std::uint64_t const from = std::max(range.first, reached);
+        if (range.second > from)
+            covered += range.second - from;
+        reached = std::max(reached, range.second);
+    }
+    return covered;
+}
+
+void warnRefused(std::string const& entryName, TextureEntryClaim const& claim)
+{
+    std::cout << "[WARNING] common texture refused: " << entryName << " claims " << claim.pixelBytes
+              << " bytes of pixels (" << claim.width << " x " << claim.height << ")" << std::endl;
 }
 
 } // namespace
@@ -39,8 +81,23 @@ void loadCommonTextures()
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return;
+    loadCommonTexturesFrom(file);
+    std::fclose(file);
+}
+
+void loadCommonTexturesFrom(FILE* file)
+{
     // The index is ordered by entry name, which gives the table its order.
     std::map<std::string, unsigned long> const index = loadBNK(file);
+    // Every distinct entry's claim is weighed before any texture is made: the
+    // allowance depends on the data of all of them.
+    std::map<unsigned long, TextureEntryClaim> claims;
+    for (auto const& entry : index)
+        if (isTextureEntry(entry.first) && claims.find(entry.second) == claims.end())
+            claims.emplace(entry.second, readTextureEntryClaim(file, entry.second));
+    std::uint64_t const covered = coveredBytes(claims, fileEnd(file));
+    std::uint64_t left = texturePixelBytesPerDataByte * covered + texturePixelBytesAlwaysAllowed;
+
     // Names on one entry offset share the texture read for the first of them:
     // a small bank must not upload one entry once per name.
     std::map<unsigned long, size_t> firstPairAt;
@@ -53,7 +110,13 @@ void loadCommonTextures()
             continue;
         }
         firstPairAt.emplace(entry.second, Textures::maps.size());
+        TextureEntryClaim const& claim = claims.at(entry.second);
+        if (claim.pixelBytes > left) {
+            warnRefused(entry.first, claim);
+            Textures::maps.push_back({ nameBuffer(claim.name), 0 });
+            continue;
+        }
+        left -= claim.pixelBytes;
         Textures::maps.push_back(load2DB(file, entry.second));
     }
-    std::fclose(file);
 }

@@ -18,6 +18,10 @@ std::uint32_t const sizeBeforePixelData = 64; // the size field counts 64 bytes 
 int const nameLength = 8;
 int const bytesBeforeTypeCode = 4;   // after the height: 2 unread, 1 unused, 1 unread
 int const bytesBeforePixelData = 28; // after the type code
+unsigned long const pixelDataOffset = 80;
+static_assert(sizeFieldOffset + 4 + nameLength + 2 + 2 + bytesBeforeTypeCode + 4 + bytesBeforePixelData
+        == pixelDataOffset,
+    "the header's fields end where the pixel data starts");
 
 int const blockSide = 4;
 size_t const dxt1BlockBytes = 8;
@@ -27,14 +31,6 @@ unsigned char const opaque = 255;
 
 int const fullSide = 1024; // only textures of exactly this size are halved
 int const halfSide = fullSide / 2;
-
-// A pixel array up to this size (a 512 x 512 texture) is made whatever the entry
-// holds; a larger one needs a byte of pixel data present for every 64 bytes of it,
-// whatever the type code. A complete DXT1 image has one for every 8, and one cut
-// short after half its data one for every 16, while a few corrupt header bytes
-// could otherwise ask for 64 MiB per entry.
-size_t const pixelBytesAlwaysAllowed = size_t(1) << 20;
-size_t const pixelBytesPerDataByte = 64;
 
 // The pixel data is read in pieces so that a wrong size field costs at most one
 // piece beyond what the file holds.
@@ -76,6 +72,14 @@ struct EntryReader {
         bytes(ignored, count);
     }
 
+    // Whether the file holds the byte `distance` bytes on (distance > 0), without
+    // reading those before it; marks the entry cut short when it does not.
+    void probe(size_t distance)
+    {
+        if (std::fseek(file, static_cast<long>(distance - 1), SEEK_CUR) != 0 || std::fgetc(file) == EOF)
+            cutShort = true;
+    }
+
     std::vector<unsigned char> upTo(size_t length)
     {
         std::vector<unsigned char> data;
@@ -106,16 +110,70 @@ size_t pixelDataLength(std::uint32_t size)
     return size < sizeBeforePixelData ? 0 : size - sizeBeforePixelData;
 }
 
-bool dimensionsAcceptable(short width, short height, size_t dataBytes)
+// Seeks to the entry's size field and reads the header up to the pixel data into
+// header and name; the reader is then cut short when the header is.
+EntryHeader readHeader(EntryReader& in, unsigned long entryOffset, unsigned char* name)
+{
+    // Entry positions are unsigned 32-bit sums.
+    std::fseek(in.file, static_cast<long>(std::uint32_t(entryOffset + sizeFieldOffset)), SEEK_SET);
+    EntryHeader header {};
+    header.size = in.littleEndian(4);
+    in.bytes(name, nameLength);
+    header.width = static_cast<short>(in.littleEndian(2));
+    header.height = static_cast<short>(in.littleEndian(2));
+    in.skip(bytesBeforeTypeCode);
+    header.typeCode = in.littleEndian(4);
+    in.skip(bytesBeforePixelData);
+    return header;
+}
+
+bool sidesAcceptable(short width, short height)
 {
     if (width < 0 || height < 0)
         return false;
     GLint maxSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-    if (width > maxSide || height > maxSide)
-        return false;
-    size_t const pixelBytes = size_t(width) * size_t(height) * 4;
-    return pixelBytes <= pixelBytesAlwaysAllowed || pixelBytes <= pixelBytesPerDataByte * dataBytes;
+    return width <= maxSide && height <= maxSide;
+}
+
+size_t pixelArrayBytes(short width, short height)
+{
+    return size_t(width) * size_t(height) * 4;
+}
+
+// A pixel array up to texturePixelBytesAlwaysAllowed (a 512 x 512 texture) is
+// made whatever the entry holds; a larger one needs a byte of pixel data present
+// for every texturePixelBytesPerDataByte bytes of it, whatever the type code. A
+// complete DXT1 image has one for every 8, and one cut short after half its data
+// one for every 16, while a few corrupt header bytes could otherwise ask for
+// 64 MiB per entry.
+bool pixelsAllowed(short width, short height, size_t dataBytes)
+{
+    size_t const pixelBytes = pixelArrayBytes(width, height);
+    return pixelBytes <= texturePixelBytesAlwaysAllowed || pixelBytes <= texturePixelBytesPerDataByte * dataBytes;
+}
+
+size_t blockBytesOf(std::uint32_t typeCode)
+{
+    return typeCode == textureTypeDxt1 ? dxt1BlockBytes : typeCode == textureTypeDxt5 ? dxt5BlockBytes : 0;
+}
+
+// The pixel data bytes an entry of acceptable sides can use: the blocks of its
+// image for the decoded kinds (a byte for every 2 pixels of DXT1, every pixel of
+// DXT5); for the others, which are not decoded, as many as the per-entry
+// allowance asks to see (a byte for every 16 pixels). So the bytes read follow
+// the pixels made: many entries over one shared tail of data do not each read
+// the whole tail again.
+size_t usableDataBytes(EntryHeader const& header)
+{
+    size_t const blockBytes = blockBytesOf(header.typeCode);
+    if (blockBytes != 0) {
+        size_t const blocksWide = (size_t(header.width) + blockSide - 1) / blockSide;
+        size_t const blocksHigh = (size_t(header.height) + blockSide - 1) / blockSide;
+        return blocksWide * blocksHigh * blockBytes;
+    }
+    size_t const perByte = texturePixelBytesPerDataByte;
+    return (pixelArrayBytes(header.width, header.height) + perByte - 1) / perByte;
 }
 
 using BlockDecoder = void (*)(unsigned long, unsigned long, short, short, unsigned char const*, unsigned int*);
@@ -332,26 +390,23 @@ unsigned int CreateTextureFromIntData(unsigned int const* pixels, int width, int
 
 std::pair<unsigned char*, unsigned int> load2DB(FILE* file, unsigned long entryOffset)
 {
-    // Entry positions are unsigned 32-bit sums.
-    std::fseek(file, static_cast<long>(std::uint32_t(entryOffset + sizeFieldOffset)), SEEK_SET);
     EntryReader in { file };
-    EntryHeader header {};
-    header.size = in.littleEndian(4);
     unsigned char* name = new unsigned char[nameLength];
-    in.bytes(name, nameLength);
-    header.width = static_cast<short>(in.littleEndian(2));
-    header.height = static_cast<short>(in.littleEndian(2));
-    in.skip(bytesBeforeTypeCode);
-    header.typeCode = in.littleEndian(4);
-    in.skip(bytesBeforePixelData);
+    EntryHeader const header = readHeader(in, entryOffset, name);
     // A header without its end has no trustworthy field: nothing to decode.
     bool const headerComplete = !in.cutShort;
-    std::vector<unsigned char> const data = in.upTo(headerComplete ? pixelDataLength(header.size) : 0);
+    bool const sidesFit = sidesAcceptable(header.width, header.height);
+    size_t const declared = headerComplete ? pixelDataLength(header.size) : 0;
+    // Only the bytes that can be used are read; whether the file holds the rest
+    // of the declared data is asked of its last byte alone.
+    std::vector<unsigned char> const data = in.upTo(sidesFit ? std::min(declared, usableDataBytes(header)) : 0);
+    if (!in.cutShort && declared > data.size())
+        in.probe(declared - data.size());
     if (in.cutShort)
         warn("texture entry cut short by the end of the file");
     if (!headerComplete)
         return { name, emptyTexture() };
-    if (!dimensionsAcceptable(header.width, header.height, data.size())) {
+    if (!sidesFit || !pixelsAllowed(header.width, header.height, data.size())) {
         warn("texture size refused: " + std::to_string(header.width) + " x " + std::to_string(header.height));
         return { name, emptyTexture() };
     }
@@ -359,4 +414,19 @@ std::pair<unsigned char*, unsigned int> load2DB(FILE* file, unsigned long entryO
     std::vector<unsigned int> pixels(size_t(header.width) * size_t(header.height), 0);
     decodePixels(header, data, pixels.data());
     return { name, upload(pixels, header.width, header.height) };
+}
+
+TextureEntryClaim readTextureEntryClaim(FILE* file, unsigned long entryOffset)
+{
+    EntryReader in { file };
+    TextureEntryClaim claim {};
+    EntryHeader const header = readHeader(in, entryOffset, claim.name);
+    claim.width = header.width;
+    claim.height = header.height;
+    claim.dataBegin = std::uint64_t(std::uint32_t(entryOffset + sizeFieldOffset)) + (pixelDataOffset - sizeFieldOffset);
+    claim.dataLength = pixelDataLength(header.size);
+    // load2DB makes no pixel array for a header cut short or sides refused.
+    if (!in.cutShort && sidesAcceptable(header.width, header.height))
+        claim.pixelBytes = pixelArrayBytes(header.width, header.height);
+    return claim;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -12,15 +14,38 @@ unsigned int const textureTypeDxt5 = 0x88;
 unsigned int const textureTypeRgba = 0x90;
 unsigned int const textureTypeCubemap = 0xC8;
 
+// The per-entry allowance of load2DB: a pixel array (width x height x 4 bytes) up
+// to the floor is made whatever the entry holds; a larger one needs a byte of
+// pixel data in the file for every 64 bytes of it. The common texture fill uses
+// the same two numbers once for all its entries (gamedata/Textures.h).
+size_t const texturePixelBytesAlwaysAllowed = size_t(1) << 20;
+size_t const texturePixelBytesPerDataByte = 64;
+
 // Reads the texture entry at entryOffset of an open bank file and uploads it.
 // Returns (new[] buffer of the 8 raw name bytes, GL texture id); both belong to
 // the caller (delete[] and glDeleteTextures). Needs a current GL context; leaves
 // the texture bound to GL_TEXTURE_2D. Unknown type codes and refused dimensions
 // print a "[WARNING] " line on standard output and still return a texture.
-// Dimensions are refused when their pixel array would pass 1 MiB and 64 bytes
-// for each byte of pixel data the file holds, whatever the type code, so memory
-// follows the bytes read: a refused entry gives an empty texture.
+// Dimensions are refused when their pixel array would pass the per-entry
+// allowance above, whatever the type code, so memory follows the bytes read: a
+// refused entry gives an empty texture. Of the pixel data only the bytes that
+// can be used are read (the image's blocks; for kinds not decoded, what the
+// allowance asks to see), so the bytes read follow the pixels made; whether the
+// file holds all the declared data is asked of its last byte alone.
 std::pair<unsigned char*, unsigned int> load2DB(FILE* file, unsigned long entryOffset);
+
+// What a texture entry's header claims, read without its pixel data (the common
+// texture fill weighs every claim before it loads any texture).
+struct TextureEntryClaim {
+    unsigned char name[8];
+    short width;
+    short height;
+    std::uint64_t dataBegin;       // file position of the pixel data, as load2DB reads it
+    std::uint64_t dataLength;      // pixel data bytes the size field declares (the file may end first)
+    size_t pixelBytes;             // the pixel array load2DB would make: width x height x 4, or 0 when it
+                                   // makes none (header cut short, sides negative or beyond OpenGL's)
+};
+TextureEntryClaim readTextureEntryClaim(FILE* file, unsigned long entryOffset);
 
 // The pixel word: red in bits 0-7, green 8-15, blue 16-23, alpha 24-31.
 unsigned int PackRGBA(unsigned char r, unsigned char g, unsigned char b, unsigned char a);

@@ -5,6 +5,7 @@
 //
 // Each file is a whole bank file; tests/gamedata/RegressionFileTest.cpp says how
 // each is replayed. Sector files hold the entries of the sector (0, 0, 0, 0).
+#include "tests/support/CommonTailBank.h"
 #include "tests/support/HostileFiles.h"
 
 #include <cstdio>
@@ -55,6 +56,10 @@ int main(int argc, char** argv)
             buildBank({ { "scene.3dg", sharedVertexBlockEntry(150, 1000, 30, true) } }).bytes },
         { "sector-heightmap-block-wrapping.bnk",
             sectorBankWithHeightmapEntryAt(regressionSector, 2500, 0xFFFFFFFFu - 199).bytes },
+        // Texture entries 64 bytes apart whose pixel data all runs to the end of the
+        // file, each claiming pixels that its own share of the file allowed.
+        { "common-textures-sharing-one-tail-100kb.bnk", commonTailBank(100, 1024, 512, 100000).bytes },
+        { "common-textures-sharing-one-tail-1mb.bnk", commonTailBank(1000, 2048, 2048, 1000000).bytes },
     };
     for (RegressionFile const& file : files)
         if (!write(folder, file))

@@ -4,8 +4,14 @@
 // What must hold: one pair per ".2db" entry in entry-name order, each with the
 // entry's name bytes; names that share an entry offset share one texture, so no
 // more textures are made than there are distinct offsets; every texture live, and
-// none left once the table is released. Memory is bounded per call by the texture
-// entry target, not here: each distinct entry may take that allowance.
+// none left once the table is released. Memory: the fill has one allowance for
+// all its textures (64 bytes of pixels per distinct byte of pixel data the
+// entries cover, plus one floor of 1 MiB), so the textures kept stay within it
+// and the fill's peak heap within a few times it: a bound per input byte and one
+// small floor, which a floor for every entry passes within a few entries.
+#include <GL/glew.h>
+
+#include <algorithm>
 #include <map>
 
 #include "fuzz/FuzzSupport.h"
@@ -23,10 +29,43 @@ namespace {
 std::string const extension = ".2db";
 constexpr size_t nameLength = 8;
 
+// The fill's allowance as the issue states it.
+constexpr uint64_t pixelBytesPerCoveredByte = 64;
+constexpr uint64_t fillFloor = uint64_t(1) << 20;
+// The fill's peak heap: what it keeps, plus the pixel array, byte copy and driver
+// copy of the texture being made, plus the pixel data read for it.
+constexpr int64_t heapBytesPerInputByte = 4 * int64_t(pixelBytesPerCoveredByte);
+constexpr int64_t heapFloor = int64_t(4) << 20;
+
 struct TextureEntry {
     unsigned long offset;
     std::string name; // the 8 bytes at the entry's name field, 0 past the end of the file
+    uint64_t dataBegin, dataEnd; // the pixel data, cut at the end of the file
 };
+
+// The distinct bytes of the union of the entries' data ranges.
+uint64_t coveredBytes(std::vector<TextureEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(),
+        [](TextureEntry const& a, TextureEntry const& b) { return a.dataBegin < b.dataBegin; });
+    uint64_t covered = 0, reached = 0;
+    for (TextureEntry const& e : entries) {
+        uint64_t const from = std::max(e.dataBegin, reached);
+        if (e.dataEnd > from)
+            covered += e.dataEnd - from;
+        reached = std::max(reached, e.dataEnd);
+    }
+    return covered;
+}
+
+uint64_t texturePixelBytes(unsigned int texture)
+{
+    GLint width = 0, height = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    return uint64_t(width) * uint64_t(height) * 4;
+}
 
 std::vector<TextureEntry> textureEntries(uint8_t const* data, size_t size)
 {
@@ -37,13 +76,17 @@ std::vector<TextureEntry> textureEntries(uint8_t const* data, size_t size)
         if (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
             continue;
         // The reader seeks to the size field in 32 bits and reads on from there.
-        uint64_t const nameAt = uint32_t(entry.second + testsupport::textureEntrySizeField)
-            + uint64_t(testsupport::textureEntryNameField - testsupport::textureEntrySizeField);
+        uint64_t const sizeAt = uint32_t(entry.second + testsupport::textureEntrySizeField);
+        auto at = [&](int field) { return sizeAt + uint64_t(field - testsupport::textureEntrySizeField); };
+        uint64_t const nameAt = at(testsupport::textureEntryNameField);
         std::string bytes(nameLength, '\0');
         for (size_t i = 0; i < nameLength; ++i)
             if (nameAt + i < size)
                 bytes[i] = char(data[nameAt + i]);
-        entries.push_back({ entry.second, bytes });
+        uint32_t const sizeField = fuzz::u32At(data, size, sizeAt);
+        uint64_t const dataBegin = at(testsupport::textureEntryPixelData);
+        uint64_t const dataEnd = std::min<uint64_t>(dataBegin + (sizeField < 64 ? 0 : sizeField - 64), size);
+        entries.push_back({ entry.second, bytes, dataBegin, std::max(dataBegin, dataEnd) });
     }
     return entries;
 }
@@ -64,7 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     testsupport::writeFile(Options::path + "/commonworld.bnk", std::string(reinterpret_cast<char const*>(data), size));
     std::vector<TextureEntry> const entries = textureEntries(data, size);
 
+    fuzz::HeapPeak heap;
     loadCommonTextures();
+    int64_t const heapBound = heapBytesPerInputByte * int64_t(size) + heapFloor;
+    if (heap.growth() > heapBound) {
+        std::fprintf(stderr, "the fill's heap grew by %lld bytes for an input of %zu bytes (bound %lld)\n",
+            static_cast<long long>(heap.growth()), size, static_cast<long long>(heapBound));
+        fuzz::require(false, "memory beyond one allowance for the whole fill");
+    }
     fuzz::require(Textures::maps.size() == entries.size(), "not one pair per texture entry");
     std::map<unsigned long, unsigned int> textureAt;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -76,6 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         fuzz::require(shared.first->second == pair.second, "names on one entry offset with different textures");
     }
     fuzz::require(fuzz::liveTextures() <= textureAt.size(), "more textures made than distinct entry offsets");
+    uint64_t kept = 0;
+    for (auto const& shared : textureAt)
+        kept += shared.second == 0 ? 0 : texturePixelBytes(shared.second);
+    fuzz::require(kept <= pixelBytesPerCoveredByte * coveredBytes(entries) + fillFloor,
+        "textures beyond the fill's allowance");
 
     // Each input releases the table the editor would keep for the whole run.
     testsupport::releaseCommonTextures();

@@ -148,7 +148,7 @@ void namesSharingOneTextureEntry(std::string const& bytes)
     AllocationCount allocated;
     std::string const output = outputOf(loadCommonTextures);
     uint64_t const allocatedBytes = allocated.bytes();
-    EXPECT_EQ(output, "[WARNING] texture size refused: 4096 x 4096\n");
+    EXPECT_EQ(output, "[WARNING] common texture refused: t0.2db claims 67108864 bytes of pixels (4096 x 4096)\n");
     std::set<unsigned int> textures;
     std::set<unsigned char*> names;
     for (auto const& pair : Textures::maps) {
@@ -235,5 +235,167 @@ TEST(RegressionFileTest, EachFileReadsWithinItsBound)
         std::string const bytes = regressionFile(r.file);
         ASSERT_FALSE(bytes.empty());
         r.replay(bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The common texture table over texture entries 64 bytes apart whose pixel data
+// all runs to the end of the file, each claiming pixels that its own share of
+// the file allowed (issue 23): the fill once decoded and uploaded a texture for
+// each of them, 16 GB and 67 s from the 1 MB file. Now the whole fill has one
+// allowance: 64 bytes of pixel array per distinct byte of pixel data the entries
+// cover, plus one floor of 1 MiB. Every bound is per byte of the file, the same at
+// about 100 KB and about 1 MB.
+#include <algorithm>
+#include <memory>
+
+#include "tests/support/TextureEntryWriter.h"
+
+namespace {
+
+char const* const commonTailFiles[] = {
+    "common-textures-sharing-one-tail-100kb.bnk",
+    "common-textures-sharing-one-tail-1mb.bnk",
+};
+
+// The allowance as the issue states it.
+constexpr uint64_t commonPixelBytesPerCoveredByte = 64;
+constexpr uint64_t commonFillFloor = uint64_t(1) << 20;
+// The bounds per byte of the file: the textures kept (GL memory), the bytes read
+// and, in the sanitizer build, the bytes allocated (each kept texture is made
+// as a pixel array, a byte copy and the driver's copy).
+constexpr uint64_t keptBytesPerFileByte = commonPixelBytesPerCoveredByte;
+constexpr uint64_t readBytesPerFileByte = 8;
+constexpr uint64_t allocatedBytesPerFileByte = 4 * commonPixelBytesPerCoveredByte;
+
+// A texture entry as the format states it, read from the file's bytes: the
+// reader seeks to the size field in 32 bits and reads on from there.
+struct TextureClaim {
+    std::string entryName;
+    int width, height;
+    uint64_t dataBegin, dataEnd; // the pixel data, cut at the end of the file
+};
+
+std::vector<TextureClaim> textureClaimsOf(std::string const& bytes)
+{
+    CountingFile file(bytes);
+    std::vector<TextureClaim> claims;
+    for (auto const& entry : loadBNK(file.file)) {
+        std::string const& name = entry.first;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".2db") != 0)
+            continue;
+        uint64_t const sizeAt = uint32_t(entry.second + textureEntrySizeField);
+        auto at = [&](int field) { return sizeAt + uint64_t(field - textureEntrySizeField); };
+        uint32_t const size = u32At(bytes, at(textureEntrySizeField));
+        uint64_t const begin = at(textureEntryPixelData);
+        uint64_t const end = std::min<uint64_t>(begin + (size < 64 ? 0 : size - 64), bytes.size());
+        claims.push_back({ name, short(u32At(bytes, at(textureEntryWidthField)) & 0xFFFF),
+            short(u32At(bytes, at(textureEntryHeightField)) & 0xFFFF), begin, std::max(begin, end) });
+    }
+    return claims;
+}
+
+// The distinct bytes of the union of the claims' data ranges.
+uint64_t coveredBytes(std::vector<TextureClaim> claims)
+{
+    std::sort(claims.begin(), claims.end(),
+        [](TextureClaim const& a, TextureClaim const& b) { return a.dataBegin < b.dataBegin; });
+    uint64_t covered = 0, reached = 0;
+    for (TextureClaim const& c : claims) {
+        uint64_t const from = std::max(c.dataBegin, reached);
+        if (c.dataEnd > from)
+            covered += c.dataEnd - from;
+        reached = std::max(reached, c.dataEnd);
+    }
+    return covered;
+}
+
+uint64_t pixelBytes(TextureClaim const& c)
+{
+    return uint64_t(c.width) * uint64_t(c.height) * 4;
+}
+
+void commonTexturesSharingOneTail(std::string const& bytes, bool countAllocations)
+{
+    sharedGlContext();
+    OptionsSnapshot options;
+    Options::reduceTerrainTextureByHalf = 1;
+    std::vector<TextureClaim> const claims = textureClaimsOf(bytes);
+    ASSERT_GT(claims.size(), 50u);
+    uint64_t left = commonPixelBytesPerCoveredByte * coveredBytes(claims) + commonFillFloor;
+    // In the table's order, each claim that fits what is left loads; the others
+    // are refused, each with its line.
+    std::vector<bool> loads;
+    std::string expected;
+    for (TextureClaim const& c : claims) {
+        ASSERT_EQ(c.width % 4 + c.height % 4, 0);
+        loads.push_back(pixelBytes(c) <= left);
+        if (loads.back()) {
+            left -= pixelBytes(c);
+            uint64_t const needed = uint64_t(c.width / 4) * uint64_t(c.height / 4) * 8; // DXT1
+            uint64_t const present = c.dataEnd - c.dataBegin;
+            if (present < needed)
+                expected += "[WARNING] texture pixel data short: " + std::to_string(present) + " of "
+                    + std::to_string(needed) + " bytes\n";
+        } else {
+            expected += "[WARNING] common texture refused: " + c.entryName + " claims " + std::to_string(pixelBytes(c))
+                + " bytes of pixels (" + std::to_string(c.width) + " x " + std::to_string(c.height) + ")\n";
+        }
+    }
+    ASSERT_GT(std::count(loads.begin(), loads.end(), true), 0) << "the shape leaves room for some textures";
+    ASSERT_GT(std::count(loads.begin(), loads.end(), false), 0) << "and refuses the others";
+
+    CountingFile bank(bytes);
+    std::unique_ptr<AllocationCount> allocated(countAllocations ? new AllocationCount : nullptr);
+    std::string const output = outputOf([&] { loadCommonTexturesFrom(bank.file); });
+    uint64_t const allocatedBytes = allocated ? allocated->bytes() : 0;
+    EXPECT_EQ(output, expected);
+
+    ASSERT_EQ(Textures::maps.size(), claims.size()) << "a pair for every entry";
+    uint64_t kept = 0;
+    for (size_t k = 0; k < claims.size(); ++k) {
+        SCOPED_TRACE(claims[k].entryName);
+        unsigned int const texture = Textures::maps[k].second;
+        EXPECT_EQ(texture != 0, bool(loads[k]));
+        if (texture == 0)
+            continue;
+        GLint width = 0, height = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        EXPECT_EQ(width, claims[k].width);
+        EXPECT_EQ(height, claims[k].height);
+        kept += uint64_t(width) * uint64_t(height) * 4;
+    }
+    releaseCommonTextures();
+    uint64_t const size = bytes.size();
+    EXPECT_LE(kept, keptBytesPerFileByte * size + commonFillFloor) << "texture memory in step with the file";
+    EXPECT_LE(bank.bytesRead, readBytesPerFileByte * size) << "each entry's shared tail not read again and again";
+    EXPECT_LE(bank.seeks, 4 * claims.size() + 16);
+    if (countAllocations) {
+        EXPECT_LE(allocatedBytes, allocatedBytesPerFileByte * size + 4 * commonFillFloor)
+            << "allocations in step with the file";
+    }
+}
+
+} // namespace
+
+TEST(RegressionFileTest, CommonTexturesSharingOneTailStayWithinOneAllowance)
+{
+    for (char const* file : commonTailFiles) {
+        SCOPED_TRACE(file);
+        std::string const bytes = regressionFile(file);
+        ASSERT_FALSE(bytes.empty());
+        commonTexturesSharingOneTail(bytes, false);
+    }
+}
+
+TEST(RegressionFileTest, CommonTexturesSharingOneTailAllocateInStepWithTheFile)
+{
+    if (!AllocationCount::available())
+        GTEST_SKIP() << "allocations are counted in the sanitizer build only (scripts/test)";
+    for (char const* file : commonTailFiles) {
+        SCOPED_TRACE(file);
+        commonTexturesSharingOneTail(regressionFile(file), true);
     }
 }

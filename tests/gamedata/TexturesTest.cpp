@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "gamedata/Options.h"
 #include "gamedata/_2DBLoader.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/CommonTailBank.h"
 #include "tests/support/CommonTextureTable.h"
+#include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/OptionsSnapshot.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
 
@@ -126,6 +132,250 @@ TEST_F(CommonTexturesTest, NamesOnOneEntryShareOneTexture)
     // Every pair has a buffer of its own, to be released once each.
     EXPECT_NE(maps[1].first, maps[0].first);
     EXPECT_NE(maps[3].first, maps[1].first);
+}
+
+} // namespace
+
+namespace {
+
+// One allowance for the whole fill: the pixel arrays of all its textures together
+// take at most 64 bytes per distinct byte of pixel data that the table's entries
+// cover in the file, plus one floor of 1 MiB. Stated here apart from the reader.
+constexpr uint64_t pixelBytesPerCoveredByte = 64;
+constexpr uint64_t fillFloor = uint64_t(1) << 20;
+constexpr int entryHeaderSize = testsupport::textureEntryPixelData; // pixel data from the entry offset + 80
+
+std::string refusal(std::string const& entryName, int width, int height)
+{
+    return "[WARNING] common texture refused: " + entryName + " claims "
+        + std::to_string(uint64_t(width) * uint64_t(height) * 4) + " bytes of pixels (" + std::to_string(width) + " x "
+        + std::to_string(height) + ")\n";
+}
+
+std::string dataShort(uint64_t present, uint64_t needed)
+{
+    return "[WARNING] texture pixel data short: " + std::to_string(present) + " of " + std::to_string(needed)
+        + " bytes\n";
+}
+
+uint64_t dxt1Bytes(int width, int height)
+{
+    return uint64_t((width + 3) / 4) * uint64_t((height + 3) / 4) * 8;
+}
+
+// Twenty entries 64 bytes apart whose pixel data all runs to the end of the file,
+// each claiming 1 MiB of pixels: each alone was within its own allowance, and the
+// fill took 20 MiB from about 5 KB.
+TEST_F(CommonTexturesTest, EntriesSharingOneTailShareOneAllowance)
+{
+    size_t const entries = 20;
+    int const side = 512;
+    testsupport::Bank const bank = testsupport::commonTailBank(entries, side, side, 4000);
+    testsupport::writeFile(dir.path() + "/commonworld.bnk", bank.bytes);
+    // Every range ends at the end of the file; the first starts earliest.
+    uint64_t const covered = bank.bytes.size() - (bank.entryOffsets[0] + entryHeaderSize);
+    uint64_t const claim = uint64_t(side) * side * 4;
+    size_t const loads = size_t((pixelBytesPerCoveredByte * covered + fillFloor) / claim);
+    ASSERT_EQ(loads, 1u) << "the shape leaves room for one texture";
+
+    testing::internal::CaptureStdout();
+    loadCommonTextures();
+    std::string expected = dataShort(covered, dxt1Bytes(side, side));
+    for (size_t k = loads; k < entries; ++k)
+        expected += refusal(testsupport::commonTailEntryName(k), side, side);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+
+    std::vector<Loaded> const loaded = table();
+    ASSERT_EQ(loaded.size(), entries) << "a pair for every entry, refused or not";
+    for (size_t k = 0; k < entries; ++k) {
+        SCOPED_TRACE(k);
+        std::string const name = testsupport::commonTailEntryName(k);
+        EXPECT_EQ(loaded[k].name, name.substr(0, name.size() - 4) + std::string(3, '\0'));
+        EXPECT_EQ(loaded[k].width, k < loads ? side : 0);
+        EXPECT_EQ(Textures::maps[k].second == 0, k >= loads) << "a refused entry gets no texture";
+    }
+}
+
+// Entries without pixel data, each within the 1 MiB that one entry alone may
+// take: together they get the floor once.
+TEST_F(CommonTexturesTest, TheFloorIsOncePerFill)
+{
+    int const side = 256; // 256 KiB of pixels each: four fill the floor
+    std::vector<testsupport::BankEntry> entries;
+    for (char c = 'a'; c <= 'h'; ++c) {
+        std::string const name(1, c);
+        entries.push_back({ name + ".2db", testsupport::textureEntry(name, side, side, textureTypeDxt1, "") });
+    }
+    testsupport::writeBank(dir.path() + "/commonworld.bnk", entries);
+    testing::internal::CaptureStdout();
+    loadCommonTextures();
+    std::string expected;
+    for (char c = 'a'; c <= 'h'; ++c)
+        expected += c < 'e' ? dataShort(0, dxt1Bytes(side, side)) : refusal(std::string(1, c) + ".2db", side, side);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    std::vector<Loaded> const loaded = table();
+    ASSERT_EQ(loaded.size(), 8u);
+    for (size_t k = 0; k < 8; ++k)
+        EXPECT_EQ(loaded[k].width, k < 4 ? side : 0) << k;
+}
+
+// A refused entry between others: those before and after it load as usual, in
+// the table's order, and a later claim that fits what is left still loads.
+TEST_F(CommonTexturesTest, EntriesAfterARefusalLoadAsUsual)
+{
+    testsupport::writeBank(dir.path() + "/commonworld.bnk", {
+        { "a.2db", texture("first", 8) },
+        { "b.2db", testsupport::textureEntry("huge", 4096, 4096, textureTypeDxt1, "") },
+        { "c.2db", texture("third", 8) },
+        { "d.2db", testsupport::textureEntry("fits", 512, 256, textureTypeDxt1, "") },
+    });
+    testing::internal::CaptureStdout();
+    loadCommonTextures();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), refusal("b.2db", 4096, 4096) + dataShort(0, dxt1Bytes(512, 256)));
+    std::vector<Loaded> const loaded = table();
+    ASSERT_EQ(loaded.size(), 4u);
+    EXPECT_EQ(loaded[0].name, std::string("first\0\0\0", 8));
+    EXPECT_EQ(loaded[0].width, 8);
+    EXPECT_EQ(loaded[1].name, std::string("huge\0\0\0\0", 8));
+    EXPECT_EQ(Textures::maps[1].second, 0u) << "no texture for the refused entry";
+    EXPECT_EQ(loaded[2].name, std::string("third\0\0\0", 8));
+    EXPECT_EQ(loaded[2].width, 8);
+    EXPECT_EQ(loaded[3].name, std::string("fits\0\0\0\0", 8));
+    EXPECT_EQ(loaded[3].width, 512);
+}
+
+// Small textures over one long shared tail: each read its data to the end of the
+// file, so the bytes read grew as entries x file.
+TEST_F(CommonTexturesTest, ReadsOnlyThePixelDataTheTexturesUse)
+{
+    testsupport::Bank const bank = testsupport::commonTailBank(200, 4, 4, 200000);
+    testsupport::CountingFile file(bank.bytes);
+    testing::internal::CaptureStdout();
+    loadCommonTexturesFrom(file.file);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Textures::maps.size(), 200u);
+    EXPECT_LE(file.bytesRead, 2 * bank.bytes.size());
+    EXPECT_LE(file.seeks, 10 * Textures::maps.size());
+}
+
+} // namespace
+
+namespace {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba; // row 0 first
+};
+
+Image readBack(unsigned int texture)
+{
+    Image image;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &image.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &image.height);
+    image.rgba.assign(size_t(image.width) * size_t(image.height) * 4, 0xCD);
+    if (!image.rgba.empty())
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    return image;
+}
+
+Image asImage(std::vector<unsigned int> const& pixels, int width, int height)
+{
+    Image image { width, height, {} };
+    image.rgba.reserve(pixels.size() * 4);
+    for (unsigned int pixel : pixels)
+        for (int channel = 0; channel < 4; ++channel)
+            image.rgba.push_back(static_cast<unsigned char>(pixel >> (8 * channel)));
+    return image;
+}
+
+struct WellFormedTexture {
+    std::string entryName;
+    std::string name; // the 8 name bytes
+    int side;
+    bool dxt5;
+    std::string blocks;
+};
+
+// What the decoder makes of the blocks: the image as a texture of it holds it,
+// halved where the setting says so.
+Image decoded(WellFormedTexture const& t, bool halve)
+{
+    std::vector<unsigned int> pixels(size_t(t.side) * size_t(t.side));
+    size_t const blockBytes = t.dxt5 ? 16 : 8;
+    int const blocksWide = t.side / 4;
+    for (size_t n = 0; n * blockBytes < t.blocks.size(); ++n) {
+        auto const* block = reinterpret_cast<unsigned char const*>(t.blocks.data() + n * blockBytes);
+        unsigned long const x = 4 * (n % blocksWide), y = 4 * (n / blocksWide);
+        if (t.dxt5)
+            DecompressBlockDXT5(x, y, short(t.side), short(t.side), block, pixels.data());
+        else
+            DecompressBlockDXT1(x, y, short(t.side), short(t.side), block, pixels.data());
+    }
+    if (halve && t.side == 1024) {
+        std::vector<unsigned int> half(512 * 512);
+        downscaleImage(pixels.data(), half.data());
+        return asImage(half, 512, 512);
+    }
+    return asImage(pixels, t.side, t.side);
+}
+
+// A common bank as a level has it: every entry its own pixel data, 300 textures
+// of 256 x 256 and four of 1024 x 1024, DXT1 and DXT5. Any bytes are valid
+// blocks; random ones give every texture pixels of its own.
+std::vector<WellFormedTexture> wellFormedTextures()
+{
+    std::mt19937 random(2023);
+    std::vector<WellFormedTexture> textures;
+    for (int k = 0; k < 304; ++k) {
+        int const side = k < 300 ? 256 : 1024;
+        bool const dxt5 = k % 2 == 1;
+        std::string blocks(size_t(side / 4) * size_t(side / 4) * (dxt5 ? 16 : 8), '\0');
+        for (char& b : blocks)
+            b = static_cast<char>(random());
+        char name[9] = {};
+        std::snprintf(name, sizeof name, "w%05d", k);
+        textures.push_back({ std::string(name) + ".2db", std::string(name, 8), side, dxt5, blocks });
+    }
+    return textures;
+}
+
+TEST_F(CommonTexturesTest, WellFormedBankLoadsWhole)
+{
+    std::vector<WellFormedTexture> const textures = wellFormedTextures();
+    std::vector<testsupport::BankEntry> entries;
+    for (WellFormedTexture const& t : textures) {
+        unsigned int const typeCode = t.dxt5 ? textureTypeDxt5 : textureTypeDxt1;
+        entries.push_back({ t.entryName, testsupport::textureEntry(t.name.substr(0, 6), t.side, t.side, typeCode, t.blocks) });
+    }
+    testsupport::writeBank(dir.path() + "/commonworld.bnk", entries);
+    std::vector<Image> full, halved;
+    for (WellFormedTexture const& t : textures) {
+        full.push_back(decoded(t, false));
+        halved.push_back(t.side == 1024 ? decoded(t, true) : Image {});
+    }
+
+    for (int halve : { 1, 0 }) {
+        SCOPED_TRACE(halve ? "halving on" : "halving off");
+        testsupport::OptionsSnapshot options;
+        Options::reduceTerrainTextureByHalf = halve;
+        testing::internal::CaptureStdout();
+        loadCommonTextures();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ASSERT_EQ(Textures::maps.size(), textures.size());
+        for (size_t k = 0; k < textures.size(); ++k) {
+            SCOPED_TRACE(textures[k].entryName);
+            ASSERT_EQ(std::string(reinterpret_cast<char*>(Textures::maps[k].first), 8), textures[k].name);
+            ASSERT_NE(Textures::maps[k].second, 0u);
+            Image const image = readBack(Textures::maps[k].second);
+            Image const& expected = halve && textures[k].side == 1024 ? halved[k] : full[k];
+            ASSERT_EQ(image.width, expected.width);
+            ASSERT_EQ(image.height, expected.height);
+            ASSERT_TRUE(image.rgba == expected.rgba) << "pixels other than the decoder's";
+        }
+        testsupport::releaseCommonTextures();
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gamedata/Options.h"
+#include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
@@ -354,6 +355,52 @@ TEST_F(Load2DBTest, FullSizeEntriesCutShortAfterHalfTheirDataStillDecode)
         EXPECT_EQ(std::vector<unsigned char>(half.texture.rgba.begin() + halfBytes, half.texture.rgba.end()),
             std::vector<unsigned char>(halfBytes, 0))
             << "the missing blocks stay transparent black";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Of the declared pixel data only what can be used is read: the image's blocks
+// (data after them, such as smaller levels, stays unread), or for a kind not
+// decoded the bytes the per-entry allowance asks to see. Whether the file holds
+// the rest is asked of its last byte.
+TEST_F(Load2DBTest, ReadsOnlyThePixelDataItUses)
+{
+    using namespace testsupport;
+    size_t const beyond = size_t(1) << 20;
+    struct Case {
+        char const* label;
+        std::string entry;
+        std::string output;
+        size_t used; // pixel data bytes read
+        int width;
+    };
+    // An 8 x 8 DXT1 image of 32 bytes of blocks, then smaller levels its size counts.
+    std::string const mips = dxt1TextureEntry("mips", 8, 8, redThenBlue(8, 8, 4)) + std::string(beyond, '\x11');
+    std::string const raw = textureEntry("raw", 1024, 2048, textureTypeRgba, std::string(131072 + beyond, '\0'));
+    Case const cases[] = {
+        { "DXT1 with more data after its blocks", withField(mips, textureEntrySizeField, uint32_t(64 + 32 + beyond)), "",
+            32, 8 },
+        { "undecoded kind past the floor", raw, "[WARNING] uncompressed RGBA found !\n", 131072, 1024 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        CountingFile file(c.entry);
+        testing::internal::CaptureStdout();
+        std::pair<unsigned char*, unsigned int> const pair = load2DB(file.file, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        delete[] pair.first;
+        Texture const t = readTexture(pair.second);
+        glDeleteTextures(1, &pair.second);
+        EXPECT_EQ(t.width, c.width);
+        // The header from the size field on, the data used and the probe's byte.
+        EXPECT_EQ(file.bytesRead, size_t(textureEntryPixelData - textureEntrySizeField) + c.used + 1);
+        if (c.width == 8) {
+            EXPECT_EQ(pixelAt(t, 0, 7), red);
+            EXPECT_EQ(pixelAt(t, 7, 7), blue);
+        }
     }
 }
 

@@ -1,0 +1,173 @@
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/SideBySide.h"
+#include "gamedata/Options.h"
+#include "gamedata/Textures.h"
+#include "gamedata/_2DBLoader.h"
+#include "tests/support/BankWriter.h"
+#include "tests/support/CommonTailBank.h"
+#include "tests/support/CommonTextureTable.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/TempWorkDir.h"
+#include "tests/support/TextureEntryWriter.h"
+
+// The common texture fill (loadCommonTextures) on a well-formed common bank, and
+// on texture entries 64 bytes apart that all share one tail of pixel data at
+// about 100 KB and about 1 MB, each beside a plain fread of the same file in every
+// iteration. Time per byte ("fill_ns/B") and peak resident memory per byte
+// ("peak_B/B", the growth of the process's high-water mark during one fill, GL
+// driver included) that stay level from one size to the next show a fill that
+// grows with the file, not with its entries times the file.
+namespace {
+
+using sidebyside::secondsOf;
+using namespace testsupport;
+
+// Resident memory from /proc/self/status, in bytes: "VmHWM" (the high-water mark)
+// or "VmRSS".
+long long statusBytes(char const* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, std::string(key).size(), key) == 0)
+            return 1024 * std::stoll(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+// Hands the free heap pages back to the system (glibc's malloc_trim releases
+// free pages inside the heap too), so the resident size is what is in use, then
+// sets the high-water mark back to it by writing 5 to clear_refs (Linux 4.0 on):
+// the mark after an operation is that operation's peak.
+long long resetPeak()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusBytes("VmRSS");
+}
+
+// The bank as "commonworld.bnk" in a folder of its own, made the data folder, and
+// a plain read of all of it.
+class CommonBankOnDisk {
+public:
+    explicit CommonBankOnDisk(std::string const& bytes)
+        : path(dir.path() + "/commonworld.bnk")
+        , size(bytes.size())
+        , buffer(bytes.size())
+        , savedPath(Options::path)
+    {
+        writeFile(path, bytes);
+        Options::path = dir.path();
+    }
+
+    ~CommonBankOnDisk() { Options::path = savedPath; }
+
+    void readPlainly()
+    {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        size_t const got = std::fread(buffer.data(), 1, buffer.size(), file);
+        std::fclose(file);
+        benchmark::DoNotOptimize(got);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+
+    TempDir dir;
+    std::string path;
+    size_t size;
+
+private:
+    std::vector<char> buffer;
+    std::string savedPath;
+};
+
+// Fills the table and releases it, then reads the file plainly, in every
+// iteration; the fill's lines (warnings) are kept out of the report.
+void fillSideBySide(benchmark::State& state, CommonBankOnDisk& bank)
+{
+    std::ostringstream lines;
+    std::streambuf* const report = std::cout.rdbuf(lines.rdbuf());
+    double fillTime = 0, plainTime = 0;
+    long long peakGrowth = 0;
+    size_t textures = 0;
+    for (auto _ : state) {
+        long long const resident = resetPeak();
+        auto start = std::chrono::steady_clock::now();
+        loadCommonTextures();
+        fillTime += secondsOf(start);
+        peakGrowth = std::max(peakGrowth, statusBytes("VmHWM") - resident);
+        textures = 0;
+        for (auto const& pair : Textures::maps)
+            textures += pair.second != 0;
+        releaseCommonTextures();
+        lines.str("");
+        start = std::chrono::steady_clock::now();
+        bank.readPlainly();
+        plainTime += secondsOf(start);
+    }
+    std::cout.rdbuf(report);
+    double const iterations = static_cast<double>(state.iterations());
+    double const size = static_cast<double>(bank.size);
+    state.counters["file_KB"] = size / 1000;
+    state.counters["textures"] = static_cast<double>(textures);
+    state.counters["fill_ms"] = 1000 * fillTime / iterations;
+    state.counters["fread_ms"] = 1000 * plainTime / iterations;
+    state.counters["fill/fread"] = fillTime / plainTime;
+    state.counters["fill_ns/B"] = 1e9 * fillTime / iterations / size;
+    state.counters["peak_MB"] = static_cast<double>(peakGrowth) / 1e6;
+    state.counters["peak_B/B"] = static_cast<double>(peakGrowth) / size;
+}
+
+// A common bank as a level has it: every entry its own pixel data, 300 textures
+// of 256 x 256 and four of 1024 x 1024, DXT1 and DXT5 alternately (any bytes are
+// valid blocks). Halving at its default (on).
+std::string wellFormedCommonBank()
+{
+    std::mt19937 random(2023);
+    std::vector<BankEntry> entries;
+    for (int k = 0; k < 304; ++k) {
+        int const side = k < 300 ? 256 : 1024;
+        bool const dxt5 = k % 2 == 1;
+        std::string blocks(size_t(side / 4) * size_t(side / 4) * (dxt5 ? 16 : 8), '\0');
+        for (char& b : blocks)
+            b = static_cast<char>(random());
+        char name[9];
+        std::snprintf(name, sizeof name, "w%05d", k);
+        entries.push_back({ std::string(name) + ".2db",
+            textureEntry(name, side, side, dxt5 ? textureTypeDxt5 : textureTypeDxt1, blocks) });
+    }
+    return buildBank(entries).bytes;
+}
+
+void BM_CommonFillWellFormed(benchmark::State& state)
+{
+    sharedGlContext();
+    CommonBankOnDisk bank(wellFormedCommonBank());
+    fillSideBySide(state, bank);
+}
+
+// Entries 64 bytes apart whose pixel data all runs to the end of the file, each
+// claiming pixels its own share of the file allowed: the regression files' shape
+// (tools/write_regression_files) at about 100 KB (0) and about 1 MB (1).
+void BM_CommonFillSharingOneTail(benchmark::State& state)
+{
+    sharedGlContext();
+    CommonBankOnDisk bank(state.range(0) == 0 ? commonTailBank(100, 1024, 512, 100000).bytes
+                                              : commonTailBank(1000, 2048, 2048, 1000000).bytes);
+    fillSideBySide(state, bank);
+}
+
+} // namespace
+
+BENCHMARK(BM_CommonFillWellFormed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CommonFillSharingOneTail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
