@@ -29,7 +29,7 @@ namespace {
 std::string const extension = ".2db";
 constexpr size_t nameLength = 8;
 
-// The fill's allowance as the issue states it.
+// The fill's allowance.
 constexpr uint64_t pixelBytesPerCoveredByte = 64;
 constexpr uint64_t fillFloor = uint64_t(1) << 20;
 // The fill's peak heap: what it keeps, plus the pixel array, byte copy and driver
