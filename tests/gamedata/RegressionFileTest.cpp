@@ -7,7 +7,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/TempWorkDir.h"
+#include "tests/support/TextureEntryWriter.h"
 #include "world/Sector.h"
 
 using namespace entrylayout;
@@ -241,16 +244,11 @@ TEST(RegressionFileTest, EachFileReadsWithinItsBound)
 // ---------------------------------------------------------------------------
 // The common texture table over texture entries 64 bytes apart whose pixel data
 // all runs to the end of the file, each claiming pixels that its own share of
-// the file allowed (issue 23): the fill once decoded and uploaded a texture for
+// the file allowed: the fill once decoded and uploaded a texture for
 // each of them, 16 GB and 67 s from the 1 MB file. Now the whole fill has one
 // allowance: 64 bytes of pixel array per distinct byte of pixel data the entries
 // cover, plus one floor of 1 MiB. Every bound is per byte of the file, the same at
 // about 100 KB and about 1 MB.
-#include <algorithm>
-#include <memory>
-
-#include "tests/support/TextureEntryWriter.h"
-
 namespace {
 
 char const* const commonTailFiles[] = {
@@ -258,7 +256,7 @@ char const* const commonTailFiles[] = {
     "common-textures-sharing-one-tail-1mb.bnk",
 };
 
-// The allowance as the issue states it.
+// The fill's allowance.
 constexpr uint64_t commonPixelBytesPerCoveredByte = 64;
 constexpr uint64_t commonFillFloor = uint64_t(1) << 20;
 // The bounds per byte of the file: the textures kept (GL memory), the bytes read
