@@ -16,7 +16,6 @@
 #include "gamedata/_3DGLoader.h"
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
-#include "tests/gamedata/EntryLayout.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OptionsSnapshot.h"
@@ -24,15 +23,10 @@
 #include "tests/support/TempWorkDir.h"
 #include "world/Sector.h"
 
-using namespace entrylayout;
 using namespace testsupport;
+using namespace testsupport::sceneLayout;
 
 namespace {
-
-// Instance entries with the writer's chunk lengths 32 and 48: the directory
-// records from 16 + 32 + 48 + 32; the material list offset at byte 84 of a record.
-constexpr uint32_t firstInstanceRecord = 128;
-constexpr uint32_t materialListField = 84;
 
 template <typename Read>
 std::string outputOf(Read read)
@@ -100,12 +94,11 @@ std::string overlappingMaterialLists(size_t instances, size_t records)
         spec.instances.push_back({ "i" + std::to_string(i), glm::mat4(1.0f), std::string("obj"),
             i + 1 == instances ? std::vector<std::string>(records, "none") : std::vector<std::string> {} });
     std::string entry = writeInstanceEntry(spec);
-    auto recordAt = [&](size_t i) {
-        return u32At(entry, firstInstanceRecord + directoryRecordSize * uint32_t(i) + recordOffsetField);
-    };
+    uint32_t const firstRecord = firstInstanceDirectoryRecord(entry);
+    auto recordAt = [&](size_t i) { return u32At(entry, directoryRecordOffsetAt(i, firstRecord)); };
     uint32_t const list = u32At(entry, recordAt(instances - 1) + materialListField);
     for (size_t i = 0; i < instances; ++i)
-        putU32(entry, recordAt(i) + materialListField, list + 16 * uint32_t(i));
+        putU32(entry, recordAt(i) + materialListField, list + materialNameRecordSize * uint32_t(i));
     return entry;
 }
 
@@ -155,7 +148,7 @@ TEST(HostileFileTest, ObjectRecordSubChunksAreReadOnce)
         Bank const bank = sharedObjectRecordBank(c.records, c.otherChunks, c.overlapping);
         CountingFile file(bank.bytes);
         uint32_t const entryOffset = bank.entryOffsets[0];
-        uint32_t const recordAt = entryOffset + u32At(bank.bytes, entryOffset + firstDirectoryRecord + recordOffsetField);
+        uint32_t const recordAt = entryOffset + u32At(bank.bytes, entryOffset + firstRecordOffsetField);
         uint32_t const recordEnd = recordAt + u32At(bank.bytes, recordAt + chunkLengthField);
         Owned<Object> read;
         EXPECT_EQ(outputOf([&] { read.list = load3DG(file.file, entryOffset); }), "");
@@ -225,11 +218,8 @@ TEST(HostileFileTest, WalksOverSharedSubChunksKeepTheirOwnLengths)
             spec.objects = { outer, outer };
             spec.objects[1 - outerAt] = { "inner", {}, {} };
             std::string entry = writeGeometryEntry(spec);
-            auto offsetField = [](size_t record) {
-                return firstDirectoryRecord + directoryRecordSize * uint32_t(record) + recordOffsetField;
-            };
-            uint32_t const innerAt = u32At(entry, offsetField(outerAt)) + c.start;
-            putU32(entry, offsetField(1 - outerAt), innerAt);
+            uint32_t const innerAt = u32At(entry, directoryRecordOffsetAt(outerAt)) + c.start;
+            putU32(entry, directoryRecordOffsetAt(1 - outerAt), innerAt);
             if (c.start != 0)
                 putU32(entry, innerAt + chunkLengthField, c.length);
             EntryFile file(entry);

@@ -20,18 +20,18 @@
 #include "gamedata/_3DGLoader.h"
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
-#include "tests/gamedata/EntryLayout.h"
 #include "tests/support/AllocationCount.h"
 #include "tests/support/CommonTextureTable.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OptionsSnapshot.h"
+#include "tests/support/SceneEntryWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "world/Sector.h"
 
-using namespace entrylayout;
 using namespace testsupport;
+using namespace testsupport::sceneLayout;
 
 namespace {
 
@@ -93,7 +93,7 @@ void recordsOverOneObject(std::string const& bytes)
 {
     CountingFile bank(bytes);
     uint32_t const entryOffset = uint32_t(loadBNK(bank.file)["scene.3dg"]);
-    uint32_t const recordAt = entryOffset + u32At(bytes, entryOffset + firstObjectOffsetField);
+    uint32_t const recordAt = entryOffset + u32At(bytes, entryOffset + firstRecordOffsetField);
     uint32_t const recordEnd = recordAt + u32At(bytes, recordAt + chunkLengthField);
     bank.resetCounts();
     Owned<Object> read;

@@ -71,7 +71,4 @@ struct Owned {
     }
 };
 
-// The little-endian u32 at `at`.
-uint32_t u32At(std::string const& bytes, size_t at);
-
 } // namespace testsupport
