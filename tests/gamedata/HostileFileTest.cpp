@@ -2,14 +2,13 @@
 // and memory in step with the file's bytes, read well-formed entries whole, say
 // when a budget stops them, and saving must never write where no block is. Work
 // is counted from outside the readers: bytes read through a counting stream,
-// names compared, bytes allocated.
+// steps taken (WorkCount, sanitizer build), bytes allocated.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "gamedata/EntryChunks.h"
 #include "gamedata/Options.h"
 #include "gamedata/_2DMLoader.h"
 #include "gamedata/_3DDLoader.h"
@@ -21,6 +20,7 @@
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/SceneEntryWriter.h"
 #include "tests/support/TempWorkDir.h"
+#include "tests/support/WorkCount.h"
 #include "world/Sector.h"
 
 using namespace testsupport;
@@ -46,9 +46,11 @@ struct Scene {
 } // namespace
 
 // Every instance links the one object and shares one material list naming the
-// last material: the work once grew as instances x prims x materials.
+// last material: the work once grew as instances x prims x materials. Its steps
+// (counted in the sanitizer build) are held per byte of the file.
 TEST(HostileFileTest, InstanceWorkGrowsWithTheFile)
 {
+    uint64_t const stepsPerByte = 4;
     struct Case {
         size_t materials, prims, instances;
     };
@@ -66,13 +68,15 @@ TEST(HostileFileTest, InstanceWorkGrowsWithTheFile)
         ASSERT_EQ(scene.objects.list.size(), 1u);
 
         file.resetCounts();
-        uint64_t const namesBefore = entry::namesCompared;
+        WorkCount work;
         std::string const output = outputOf(
             [&] { scene.instances.list = load3DD(file.file, uint32_t(index["scene.3dd"]), scene.objects.list, scene.materials.list); });
-        uint64_t const namesCompared = entry::namesCompared - namesBefore;
+        uint64_t const steps = work.steps();
         EXPECT_EQ(output, "");
         EXPECT_LE(file.bytesRead, bank.bytes.size() / 2) << "each record read about once";
-        EXPECT_LE(namesCompared, bank.bytes.size() / 2) << "names found in an index, not by scanning the list";
+        if (WorkCount::available()) {
+            EXPECT_LE(steps, stepsPerByte * bank.bytes.size()) << "names found in an index, not by scanning the list";
+        }
         ASSERT_EQ(scene.instances.list.size(), c.instances);
         for (Instance const* instance : scene.instances.list)
             EXPECT_EQ(instance->object, scene.objects.list[0]);
