@@ -47,6 +47,8 @@ int main(int argc, char** argv)
     using namespace testsupport;
     RegressionFile const files[] = {
         { "instances-sharing-one-material-list.bnk", sharedMaterialListBank(500, 120, 150).bytes },
+        { "instances-on-distinct-material-lists-100k.bnk", distinctMaterialListsBank(420, 420).bytes },
+        { "instances-on-distinct-material-lists-1m.bnk", distinctMaterialListsBank(4200, 4200).bytes },
         { "geometry-records-sharing-one-object.bnk", sharedObjectRecordBank(1000, 1000, false).bytes },
         { "geometry-records-inside-one-object.bnk", sharedObjectRecordBank(1000, 1000, true).bytes },
         { "textures-names-sharing-one-entry.bnk", sharedTextureEntryBank(20, 4096, 4096).bytes },

@@ -42,10 +42,14 @@ std::string const sectorPath = "data/area-0/area-0-0/sector-0-0-0-0.bnk";
 // its entry holds; besides what a read keeps, it may allocate this much.
 constexpr uint64_t pixelArrayFloor = uint64_t(1) << 20;
 constexpr uint64_t pieceOfWork = uint64_t(256) << 10;
-// What linking the instances of the shared list may take per byte of its file,
-// in steps (tests/support/WorkCount.h). With names found by scanning the
-// material list, it takes near 5 steps a byte.
+// What linking the instances of the instance shapes may take per byte of their
+// file: steps (tests/support/WorkCount.h) and bytes allocated. With names found
+// by scanning the material list, the shared list takes near 5 steps a byte; with
+// a flag array and a walk over all prims per list, the distinct lists near 10 at
+// 100 KB, 75 at 1 MB, and 4 bytes allocated a byte at 1 MB.
 constexpr uint64_t sharedListStepsPerByte = 3;
+constexpr uint64_t instanceStepsPerByte = 8;
+constexpr uint64_t instanceAllocationPerByte = 3;
 
 std::string regressionFile(std::string const& name)
 {
@@ -110,6 +114,39 @@ void instancesSharingOneMaterialListSteps(std::string const& bytes)
     EXPECT_EQ(scene.linkInstances(), "");
     uint64_t const steps = work.steps();
     EXPECT_LE(steps, sharedListStepsPerByte * bytes.size()) << "names found in an index, not by scanning the list";
+}
+
+// One object with as many prims as there are instances naming it, each instance
+// with a material list of its own, the last naming a material for every prim:
+// for each list the linker made a flag per prim and walked them all, unread and
+// uncharged (instances x prims steps, a flag array per list). Written at two
+// sizes, held to the same bounds per byte.
+void instancesOnDistinctMaterialLists(std::string const& bytes)
+{
+    SceneBank scene(bytes);
+    ASSERT_EQ(scene.materials.list.size(), 1u);
+    ASSERT_EQ(scene.objects.list.size(), 1u);
+    EXPECT_EQ(scene.linkInstances(), "") << "well within the read budget";
+    EXPECT_LE(scene.bank.bytesRead, bytes.size() / 2) << "each record read about once";
+    EXPECT_LE(scene.bank.seeks, bytes.size() / 32);
+    ASSERT_EQ(scene.instances.list.size(), scene.objects.list[0]->prims.size());
+    for (Instance const* instance : scene.instances.list)
+        EXPECT_EQ(instance->object, scene.objects.list[0]);
+    for (Prim const* prim : scene.objects.list[0]->prims)
+        EXPECT_EQ(prim->material, scene.materials.list[0]);
+}
+
+// The same, its allocations and steps counted.
+void instancesOnDistinctMaterialListsCounted(std::string const& bytes)
+{
+    SceneBank scene(bytes);
+    AllocationCount allocated;
+    WorkCount work;
+    EXPECT_EQ(scene.linkInstances(), "");
+    uint64_t const steps = work.steps();
+    uint64_t const allocatedBytes = allocated.bytes();
+    EXPECT_LE(steps, instanceStepsPerByte * bytes.size()) << "steps in step with the file, not instances x prims";
+    EXPECT_LE(allocatedBytes, instanceAllocationPerByte * bytes.size()) << "no flag array per list";
 }
 
 // Directory records naming one object record (or records starting inside it)
@@ -251,6 +288,9 @@ void replayEach(std::vector<Replay> const& replays)
     }
 }
 
+std::string const distinctListsSmall = "instances-on-distinct-material-lists-100k.bnk";
+std::string const distinctListsLarge = "instances-on-distinct-material-lists-1m.bnk";
+
 } // namespace
 
 // Bounds counted through the counting stream, on the file and in the results:
@@ -259,6 +299,8 @@ TEST(RegressionFileTest, EachFileReadsWithinItsBound)
 {
     replayEach({
         { "instances-sharing-one-material-list.bnk", instancesSharingOneMaterialList },
+        { distinctListsSmall.c_str(), instancesOnDistinctMaterialLists },
+        { distinctListsLarge.c_str(), instancesOnDistinctMaterialLists },
         { "geometry-records-sharing-one-object.bnk", recordsOverOneObject },
         { "geometry-records-inside-one-object.bnk", recordsOverOneObject },
         { "sector-heightmap-block-wrapping.bnk", heightmapBlockWrapping },
@@ -272,6 +314,8 @@ TEST(RegressionFileTest, EachFileAllocatesAndWorksWithinItsBound)
         GTEST_SKIP() << "allocations and steps are counted in the sanitizer build only (scripts/test)";
     replayEach({
         { "instances-sharing-one-material-list.bnk", instancesSharingOneMaterialListSteps },
+        { distinctListsSmall.c_str(), instancesOnDistinctMaterialListsCounted },
+        { distinctListsLarge.c_str(), instancesOnDistinctMaterialListsCounted },
         { "geometry-prims-sharing-one-vertex-block.bnk", primsSharingOneVertexBlock },
         { "textures-names-sharing-one-entry.bnk", namesSharingOneTextureEntry },
         { "sector-texture-claiming-16-mib.bnk", sectorTextureClaim },

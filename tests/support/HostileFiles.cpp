@@ -64,16 +64,20 @@ std::string primsOnOneBlock(size_t prims)
     return entry;
 }
 
-std::string instancesOnOneList(size_t instances, size_t prims, std::string const& materialName)
+// `instances` instances linking "obj", each with a material list of its own, the
+// last one's naming `last` and the others' empty.
+InstanceEntrySpec instancesOfObj(size_t instances, std::vector<std::string> const& last)
 {
     InstanceEntrySpec spec;
-    for (size_t i = 0; i < instances; ++i) {
-        std::vector<std::string> names;
-        if (i + 1 == instances)
-            names.assign(prims, materialName);
-        spec.instances.push_back({ "i" + std::to_string(i), glm::mat4(1.0f), std::string("obj"), names });
-    }
-    std::string entry = writeInstanceEntry(spec);
+    for (size_t i = 0; i < instances; ++i)
+        spec.instances.push_back({ "i" + std::to_string(i), glm::mat4(1.0f), std::string("obj"),
+            i + 1 == instances ? last : std::vector<std::string> {} });
+    return spec;
+}
+
+std::string instancesOnOneList(size_t instances, size_t prims, std::string const& materialName)
+{
+    std::string entry = writeInstanceEntry(instancesOfObj(instances, std::vector<std::string>(prims, materialName)));
     uint32_t const firstRecord = firstInstanceDirectoryRecord(entry);
     auto recordAt = [&](size_t i) { return u32At(entry, directoryRecordOffsetAt(i, firstRecord)); };
     uint32_t const list = u32At(entry, recordAt(instances - 1) + materialListField);
@@ -104,6 +108,37 @@ Bank sharedMaterialListBank(size_t materials, size_t prims, size_t instances)
         { "scene.2dm", materialsOnOneRecord(materials) },
         { "scene.3dg", primsOnOneBlock(prims) },
         { "scene.3dd", instancesOnOneList(instances, prims, sharedMaterialName(materials - 1)) },
+    });
+}
+
+Bank distinctMaterialListsBank(size_t prims, size_t instances)
+{
+    if (prims == 0 || instances == 0)
+        throw std::invalid_argument("distinctMaterialListsBank needs a prim and an instance");
+    std::string const material = sharedMaterialName(0);
+    return buildBank({
+        { "scene.2dm", materialsOnOneRecord(1) },
+        { "scene.3dg", primsOnOneBlock(prims) },
+        { "scene.3dd", writeInstanceEntry(instancesOfObj(instances, std::vector<std::string>(prims, material))) },
+    });
+}
+
+Bank materialListWindowsBank(size_t prims, size_t instances)
+{
+    if (prims == 0 || instances == 0)
+        throw std::invalid_argument("materialListWindowsBank needs a prim and an instance");
+    InstanceEntrySpec spec = instancesOfObj(instances, {});
+    spec.instances[0].materialNames.assign(instances - 1 + prims, sharedMaterialName(0));
+    std::string entry = writeInstanceEntry(spec);
+    uint32_t const firstRecord = firstInstanceDirectoryRecord(entry);
+    auto recordAt = [&](size_t i) { return u32At(entry, directoryRecordOffsetAt(i, firstRecord)); };
+    uint32_t const run = u32At(entry, recordAt(0) + materialListField);
+    for (size_t i = 1; i < instances; ++i)
+        putU32(entry, recordAt(i) + materialListField, run + materialNameRecordSize * uint32_t(i));
+    return buildBank({
+        { "scene.2dm", materialsOnOneRecord(1) },
+        { "scene.3dg", primsOnOneBlock(prims) },
+        { "scene.3dd", entry },
     });
 }
 
