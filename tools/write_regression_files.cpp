@@ -1,5 +1,7 @@
 // Writes the bank files that once made a reader work, allocate or write far
-// beyond their size, for the regression replay test and the fuzzers' corpora.
+// beyond their size, for the regression replay test and the fuzzers' corpora
+// (scripts/fuzz has fuzz/seeds.cpp lay each out for the target its name begins
+// with: instances-, geometry-, textures-, sector-).
 //
 //   write_regression_files [FOLDER]     (default: fuzz/regressions)
 //
