@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/HeapPeak.h"
 #include "bench/SideBySide.h"
 #include "gamedata/Options.h"
 #include "gamedata/Textures.h"
@@ -22,9 +23,9 @@
 
 // Readers on bank files where many records point at the same data, at about
 // 100 KB and about 1 MB, each beside a plain fread of the same file in every
-// iteration: a reader's time per byte ("reader_ns/B") that stays level from one
-// size to the next shows a cost that grows with the file, not with the products
-// of its records.
+// iteration: a reader's time per byte ("reader_ns/B") and the peak of the heap
+// it holds per byte ("peak_B/B") that stay level from one size to the next show
+// a cost that grows with the file, not with the products of its records.
 namespace {
 
 using sidebyside::secondsOf;
@@ -64,15 +65,19 @@ private:
     std::vector<char> buffer;
 };
 
-// Times `read` and the plain read one after the other in every iteration.
+// Times `read` and the plain read one after the other in every iteration, and
+// keeps the highest peak of the heap that `read` reached above where it began.
 template <typename Read>
 void sideBySide(benchmark::State& state, BankOnDisk& bank, Read read)
 {
     double readerTime = 0, plainTime = 0;
+    int64_t peakGrowth = 0;
     for (auto _ : state) {
+        int64_t const heapBefore = heappeak::restart();
         auto start = std::chrono::steady_clock::now();
         read();
         readerTime += secondsOf(start);
+        peakGrowth = std::max(peakGrowth, heappeak::peak() - heapBefore);
         start = std::chrono::steady_clock::now();
         bank.readPlainly();
         plainTime += secondsOf(start);
@@ -83,14 +88,14 @@ void sideBySide(benchmark::State& state, BankOnDisk& bank, Read read)
     state.counters["fread_ms"] = 1000 * plainTime / iterations;
     state.counters["reader/fread"] = readerTime / plainTime;
     state.counters["reader_ns/B"] = 1e9 * readerTime / iterations / double(bank.size);
+    state.counters["peak_KB"] = double(peakGrowth) / 1000;
+    state.counters["peak_B/B"] = double(peakGrowth) / double(bank.size);
 }
 
-// Instances sharing one object and one material list that names the last of
-// many materials.
-void BM_InstancesSharingOneMaterialList(benchmark::State& state)
+// Links the instances of a bank of scene entries, its materials and objects read
+// once beforehand.
+void linkInstances(benchmark::State& state, BankOnDisk& bank)
 {
-    BankOnDisk bank(sharedMaterialListBank(scaled(state, 1250), scaled(state, 300), scaled(state, 375)).bytes,
-        "instances.bnk");
     FILE* file = std::fopen(bank.path.c_str(), "rb");
     std::map<std::string, unsigned long> index = loadBNK(file);
     Owned<Material> materials;
@@ -103,6 +108,31 @@ void BM_InstancesSharingOneMaterialList(benchmark::State& state)
         benchmark::DoNotOptimize(instances.list.data());
     });
     std::fclose(file);
+}
+
+// Instances sharing one object and one material list that names the last of
+// many materials.
+void BM_InstancesSharingOneMaterialList(benchmark::State& state)
+{
+    BankOnDisk bank(sharedMaterialListBank(scaled(state, 1250), scaled(state, 300), scaled(state, 375)).bytes,
+        "instances.bnk");
+    linkInstances(state, bank);
+}
+
+// One object of as many prims as there are instances naming it, each instance
+// with a material list of its own, the last naming a material for every prim.
+void BM_InstancesOnDistinctMaterialLists(benchmark::State& state)
+{
+    BankOnDisk bank(distinctMaterialListsBank(scaled(state, 420), scaled(state, 420)).bytes, "instances.bnk");
+    linkInstances(state, bank);
+}
+
+// The same object and instances, each instance's list one record further on one
+// run of records naming the material: every list names it for every prim.
+void BM_InstancesOnMaterialListWindows(benchmark::State& state)
+{
+    BankOnDisk bank(materialListWindowsBank(scaled(state, 400), scaled(state, 400)).bytes, "instances.bnk");
+    linkInstances(state, bank);
 }
 
 // Directory records naming one object record, or starting inside it, over a
@@ -152,6 +182,8 @@ void BM_CommonTexturesSharingOneEntry(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_InstancesSharingOneMaterialList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstancesOnDistinctMaterialLists)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstancesOnMaterialListWindows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeometryRecordsSharingOneObject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeometryRecordsInsideOneObject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommonTexturesSharingOneEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

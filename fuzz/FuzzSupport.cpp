@@ -103,4 +103,15 @@ void requireLinearHeap(HeapPeak const& peak, size_t inputSize)
     require(false, "memory beyond a linear bound in the input's size");
 }
 
+void requireWorkInStep(uint64_t steps, uint64_t bytesRead, size_t inputSize)
+{
+    uint64_t const bound = stepsPerByteRead * bytesRead + stepsPerInputByte * inputSize + stepsAllowance;
+    if (steps <= bound)
+        return;
+    std::fprintf(stderr, "%llu steps for %llu bytes read of an input of %zu bytes (bound %llu)\n",
+        static_cast<unsigned long long>(steps), static_cast<unsigned long long>(bytesRead), inputSize,
+        static_cast<unsigned long long>(bound));
+    require(false, "work beyond a linear bound in the bytes read and the input's size");
+}
+
 } // namespace fuzz

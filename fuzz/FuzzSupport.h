@@ -54,4 +54,18 @@ constexpr int64_t heapBytesPerInputByte = 1024;
 constexpr int64_t heapAllowance = int64_t(64) << 20;
 void requireLinearHeap(HeapPeak const& peak, size_t inputSize);
 
+// Work too must stay in step with the input, and with what the reader reads:
+// steps counted from outside the reader (testsupport::WorkCount: the loads the
+// readers of gamedata/ make, in the fuzz build) for one reader call, read through
+// a counting stream (testsupport::CountingFile). Each byte read may cost
+// stepsPerByteRead steps (a record visit, its seek and a name looked up in an
+// index), each byte of the input stepsPerInputByte more (the name indexes sorted
+// once per call), beyond a small floor. What it catches is work that does not
+// read: walks over flags or lists that grow as the product of two record counts,
+// or names looked up by scanning a list.
+constexpr uint64_t stepsPerByteRead = 16;
+constexpr uint64_t stepsPerInputByte = 16;
+constexpr uint64_t stepsAllowance = uint64_t(1) << 16;
+void requireWorkInStep(uint64_t steps, uint64_t bytesRead, size_t inputSize);
+
 } // namespace fuzz

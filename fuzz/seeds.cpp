@@ -1,13 +1,17 @@
 // Writes a seed corpus for each fuzz target into FOLDER/<target>/, built with the
-// fixture writers the tests use, laid out as each target takes its input.
+// fixture writers the tests use, laid out as each target takes its input, and
+// adds the regression files (REGRESSIONS, default fuzz/regressions/) to the
+// corpora of the targets whose readers they once overran.
 //
-//     fuzz_seeds FOLDER
+//     fuzz_seeds FOLDER [REGRESSIONS]
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gamedata/_2DBLoader.h"
+#include "gamedata/_BNKLoader.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonTailBank.h"
 #include "tests/support/LevelWriter.h"
@@ -223,15 +227,77 @@ void writeSeeds(std::string const& folder, std::string const& target, std::vecto
         writeFile(folder + "/" + target + "/" + seed.name, seed.bytes);
 }
 
+// The bank's index, by entry name.
+std::map<std::string, unsigned long> indexOf(std::string const& bank)
+{
+    FILE* file = fmemopen(const_cast<char*>(bank.data()), bank.size(), "rb");
+    if (!file)
+        return {};
+    std::map<std::string, unsigned long> index = loadBNK(file);
+    std::fclose(file);
+    return index;
+}
+
+// A bank file laid out for a target that takes its entry offsets from the input's
+// first bytes: those offsets, then the bank.
+std::string behindOffsets(std::string const& bank, std::vector<std::string> const& entries)
+{
+    size_t const prefix = 16;
+    std::map<std::string, unsigned long> index = indexOf(bank);
+    std::vector<uint32_t> offsets;
+    for (std::string const& entry : entries)
+        offsets.push_back(uint32_t(prefix + index[entry]));
+    return offsetPrefix(offsets, prefix) + bank;
+}
+
+// A sector bank file of sector (0, 0, 0, 0), as the regression files are, with
+// its entries named for the sector the sector target reads (3, 2, 5, 7): the
+// names are as long, so only the name table changes.
+std::string asTargetSector(std::string bank)
+{
+    std::string const from = sectorEntryName({ 0, 0, 0, 0 }, "");
+    std::string const to = sectorEntryName({ 3, 2, 5, 7 }, "");
+    for (size_t at = bank.find(from); at != std::string::npos; at = bank.find(from, at + to.size()))
+        bank.replace(at, from.size(), to);
+    return bank;
+}
+
+// The bank files of fuzz/regressions/ (tools/write_regression_files), shapes that
+// once made a reader work or allocate far beyond their size, each laid out as the
+// target its name begins with takes its input: "instances-" and "geometry-" files
+// behind the entry offsets of their scene entries, "textures-" and "sector-"
+// files whole, with a settings byte (sector files renamed to the target's sector).
+void writeRegressionSeeds(std::string const& folder, std::string const& regressions)
+{
+    if (!std::filesystem::is_directory(regressions)) {
+        std::fprintf(stderr, "no regression files in %s\n", regressions.c_str());
+        return;
+    }
+    for (auto const& file : std::filesystem::directory_iterator(regressions)) {
+        std::string const name = file.path().filename().string();
+        std::string const bank = readFile(file.path().string());
+        auto startsWith = [&](char const* prefix) { return name.rfind(prefix, 0) == 0; };
+        if (startsWith("instances-"))
+            writeSeeds(folder, "instance_entry", { { name, behindOffsets(bank, { "scene.2dm", "scene.3dg", "scene.3dd" }) } });
+        else if (startsWith("geometry-"))
+            writeSeeds(folder, "geometry_entry", { { name, behindOffsets(bank, { "scene.3dg" }) } });
+        else if (startsWith("textures-"))
+            writeSeeds(folder, "common_textures", { { name, withSettingsByte(bank, 0) } });
+        else if (startsWith("sector-"))
+            writeSeeds(folder, "sector_file", { { name, withSettingsByte(asTargetSector(bank), 1 << 1 | 1 << 3) } });
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s FOLDER [REGRESSIONS]\n", argv[0]);
         return 2;
     }
     std::string const folder = argv[1];
+    writeRegressionSeeds(folder, argc == 3 ? argv[2] : std::string(EDITOR_SOURCE_DIR) + "/fuzz/regressions");
     writeSeeds(folder, "bank_index", bankIndexSeeds());
     writeSeeds(folder, "texture_entry", textureSeeds());
     writeSeeds(folder, "common_textures", commonTextureSeeds());

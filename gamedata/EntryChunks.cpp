@@ -186,6 +186,4 @@ std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPositi
     return records;
 }
 
-uint64_t namesCompared = 0;
-
 } // namespace entry

@@ -106,11 +106,6 @@ struct DirectoryRecord {
 // neither wrap to a huge count nor outrun the file.
 std::vector<DirectoryRecord> readEntryDirectory(FILE* file, uint32_t chunkPosition, CoveredBytes& covered);
 
-// Names compared by the name indexes since the process started. Lookups in long
-// lists are pure CPU work that no file or allocator sees: the count lets tests
-// hold them to their logarithmic cost.
-extern uint64_t namesCompared;
-
 // The first item of each 8-byte name in a list of items with a `name` field,
 // sorted once so that each lookup costs a logarithm of the list, not the list.
 template <typename T>
@@ -145,7 +140,6 @@ private:
 
     static bool keyLess(Entry const& a, Entry const& b)
     {
-        ++namesCompared;
         return a.first < b.first;
     }
 

@@ -45,28 +45,51 @@ uint32_t firstRecordOf(uint32_t entryOffset, Instance const& instance)
     return entryOffset + instance.materialListOffset + materialListHeaderSize;
 }
 
+// The prims of one object that no instance has set yet, in prim order, as a
+// chain: the first of them, and after each the next. A prim once set leaves the
+// chain, so no later list steps on it again.
+struct UnsetPrims {
+    size_t first;
+    std::vector<size_t> next; // next[n]: the unset prim after prim n; the prim count ends the chain
+
+    explicit UnsetPrims(size_t prims)
+        : first(0)
+        , next(prims)
+    {
+        for (size_t n = 0; n < prims; ++n)
+            next[n] = n + 1;
+    }
+};
+
 // Sets the prims' materials from the instances' material-name records. The last
 // instance whose record n names a material sets prim n of its object, so the
 // instances are taken from the last: a prim that one has set is done, and a list
 // read for the same object before is not read again. A record that names no
 // material leaves its prim to earlier instances (or as it was); the end of the
-// file ends a list. Each record visit is charged to the budget; returns how many
+// file ends a list. Each list walks only its object's prims still unset, one
+// record visit each, and every visit is charged to the budget: the walks of all
+// lists together take no more steps than the budget has. Returns how many
 // instances it left unread.
 size_t setMaterials(FILE* file, uint32_t entryOffset, std::vector<Instance*> const& instances,
     NameIndex<Material> const& materials, ReadBudget& budget)
 {
     std::set<MaterialList> listsRead;
-    std::map<Object*, std::vector<bool>> primsSet;
+    std::map<Object*, UnsetPrims> unsetPrims; // made once per object
     size_t unread = 0;
     for (auto it = instances.rbegin(); it != instances.rend(); ++it) {
         Object* object = (*it)->object;
         uint32_t const firstRecord = firstRecordOf(entryOffset, **it);
         if (!object || object->prims.empty() || !listsRead.insert({ object, firstRecord }).second)
             continue;
-        std::vector<bool>& set = primsSet.emplace(object, std::vector<bool>(object->prims.size())).first->second;
-        for (size_t n = 0; n < object->prims.size(); ++n) {
-            if (set[n])
-                continue;
+        auto found = unsetPrims.find(object);
+        if (found == unsetPrims.end())
+            found = unsetPrims.emplace(object, UnsetPrims(object->prims.size())).first;
+        UnsetPrims& unset = found->second;
+        size_t const end = object->prims.size();
+        // The link that leads to prim n: where a prim set here leaves the chain.
+        size_t* link = &unset.first;
+        while (*link != end) {
+            size_t const n = *link;
             if (!budget.spend(1)) {
                 ++unread;
                 break;
@@ -76,7 +99,9 @@ size_t setMaterials(FILE* file, uint32_t entryOffset, std::vector<Instance*> con
                 break;
             if (Material* material = materials.find(name)) {
                 object->prims[n]->material = material;
-                set[n] = true;
+                *link = unset.next[n];
+            } else {
+                link = &unset.next[n];
             }
         }
     }

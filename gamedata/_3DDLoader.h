@@ -17,8 +17,10 @@
 // Instances may share objects and material lists: names are looked up in an
 // index built once per call, and each object's prims take their materials from
 // the last instance that names one, so a list read for an object is not read
-// again for it. Record visits are held to one per byte the entry's records cover
-// plus 65,536; a read that this budget stops prints one "[WARNING] instance
-// entry at ..." line naming how many instances' material names were left unread.
+// again for it, and a prim once set is not stepped on again by any list. Every
+// step of the lists' walks is a record visit, and record visits are held to one
+// per byte the entry's records cover plus 65,536; a read that this budget stops
+// prints one "[WARNING] instance entry at ..." line naming how many instances'
+// material names were left unread.
 std::vector<Instance*> load3DD(FILE* file, uint32_t entryOffset, std::vector<Object*>& objects,
     std::vector<Material*>& materials);

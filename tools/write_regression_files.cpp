@@ -1,5 +1,7 @@
 // Writes the bank files that once made a reader work, allocate or write far
-// beyond their size, for the regression replay test and the fuzzers' corpora.
+// beyond their size, for the regression replay test and the fuzzers' corpora
+// (scripts/fuzz has fuzz/seeds.cpp lay each out for the target its name begins
+// with: instances-, geometry-, textures-, sector-).
 //
 //   write_regression_files [FOLDER]     (default: fuzz/regressions)
 //
@@ -48,6 +50,8 @@ int main(int argc, char** argv)
     using namespace testsupport;
     RegressionFile const files[] = {
         { "instances-sharing-one-material-list.bnk", sharedMaterialListBank(500, 120, 150).bytes },
+        { "instances-on-distinct-material-lists-100k.bnk", distinctMaterialListsBank(420, 420).bytes },
+        { "instances-on-distinct-material-lists-1m.bnk", distinctMaterialListsBank(4200, 4200).bytes },
         { "geometry-records-sharing-one-object.bnk", sharedObjectRecordBank(1000, 1000, false).bytes },
         { "geometry-records-inside-one-object.bnk", sharedObjectRecordBank(1000, 1000, true).bytes },
         { "textures-names-sharing-one-entry.bnk", sharedTextureEntryBank(20, 4096, 4096).bytes },

@@ -5,7 +5,8 @@
 // an instance links the first object of its object name, and a prim's material is
 // the first material of its name, both from the lists given; instances, objects
 // and materials each released once by their own holder (AddressSanitizer); memory
-// linear in the input's size.
+// linear in the input's size; the linking's steps in step with what it reads,
+// through a counting stream, and with the input's size (fuzz::requireWorkInStep).
 #include <map>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "gamedata/_2DMLoader.h"
 #include "gamedata/_3DDLoader.h"
 #include "gamedata/_3DGLoader.h"
+#include "tests/support/CountingFile.h"
+#include "tests/support/WorkCount.h"
 
 namespace {
 
@@ -44,13 +47,22 @@ void deleteEach(std::vector<T*>& items)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::require(testsupport::WorkCount::available(), "no steps counted: gamedata/ built without trace-loads");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
-    fuzz::InputFile input(data, size);
+    testsupport::CountingFile input(std::string(reinterpret_cast<char const*>(data), size));
     fuzz::HeapPeak heap;
     std::vector<Material*> materials = load2DM(input.file, fuzz::u32At(data, size, 0));
     std::vector<Object*> objects = load3DG(input.file, fuzz::u32At(data, size, 4));
+    input.resetCounts();
+    testsupport::WorkCount work;
     std::vector<Instance*> instances = load3DD(input.file, fuzz::u32At(data, size, 8), objects, materials);
+    fuzz::requireWorkInStep(work.steps(), input.bytesRead, size);
     fuzz::requireLinearHeap(heap, size);
 
     fuzz::require(instances.size() * directoryRecordSize <= size, "more instances than directory records in the file");

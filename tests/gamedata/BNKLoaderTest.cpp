@@ -13,6 +13,7 @@ using testsupport::appendU8;
 using testsupport::BankEntry;
 using testsupport::buildBank;
 using testsupport::putU32;
+using testsupport::u32At;
 namespace layout = testsupport::bankLayout;
 
 namespace {
@@ -64,14 +65,6 @@ std::string handBank(std::vector<uint32_t> const& offsets, std::string const& na
 std::string handBank(std::vector<uint32_t> const& offsets, std::string const& names, std::string const& numbers)
 {
     return handBank(offsets, names, numbers, offsets.size());
-}
-
-uint32_t u32At(std::string const& bytes, size_t position)
-{
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[position + i]);
-    return value;
 }
 
 std::string bytes(std::initializer_list<unsigned> values)

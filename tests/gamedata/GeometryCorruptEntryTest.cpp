@@ -9,8 +9,8 @@ using namespace testsupport;
 
 namespace {
 
-constexpr uint32_t directorySizeAt = 44;
-constexpr uint32_t firstRecordOffsetAt = 56;
+constexpr uint32_t directorySizeAt = sceneLayout::directorySizeField;
+constexpr uint32_t firstRecordOffsetAt = sceneLayout::firstRecordOffsetField;
 
 struct PrimShape {
     size_t meshes;

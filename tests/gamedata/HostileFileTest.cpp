@@ -2,37 +2,31 @@
 // and memory in step with the file's bytes, read well-formed entries whole, say
 // when a budget stops them, and saving must never write where no block is. Work
 // is counted from outside the readers: bytes read through a counting stream,
-// names compared, bytes allocated.
+// steps taken (WorkCount, sanitizer build), bytes allocated.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "gamedata/EntryChunks.h"
 #include "gamedata/Options.h"
 #include "gamedata/_2DMLoader.h"
 #include "gamedata/_3DDLoader.h"
 #include "gamedata/_3DGLoader.h"
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
-#include "tests/gamedata/EntryLayout.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/SceneEntryWriter.h"
 #include "tests/support/TempWorkDir.h"
+#include "tests/support/WorkCount.h"
 #include "world/Sector.h"
 
-using namespace entrylayout;
 using namespace testsupport;
+using namespace testsupport::sceneLayout;
 
 namespace {
-
-// Instance entries with the writer's chunk lengths 32 and 48: the directory
-// records from 16 + 32 + 48 + 32; the material list offset at byte 84 of a record.
-constexpr uint32_t firstInstanceRecord = 128;
-constexpr uint32_t materialListField = 84;
 
 template <typename Read>
 std::string outputOf(Read read)
@@ -52,9 +46,11 @@ struct Scene {
 } // namespace
 
 // Every instance links the one object and shares one material list naming the
-// last material: the work once grew as instances x prims x materials.
+// last material: the work once grew as instances x prims x materials. Its steps
+// (counted in the sanitizer build) are held per byte of the file.
 TEST(HostileFileTest, InstanceWorkGrowsWithTheFile)
 {
+    uint64_t const stepsPerByte = 4;
     struct Case {
         size_t materials, prims, instances;
     };
@@ -72,13 +68,15 @@ TEST(HostileFileTest, InstanceWorkGrowsWithTheFile)
         ASSERT_EQ(scene.objects.list.size(), 1u);
 
         file.resetCounts();
-        uint64_t const namesBefore = entry::namesCompared;
+        WorkCount work;
         std::string const output = outputOf(
             [&] { scene.instances.list = load3DD(file.file, uint32_t(index["scene.3dd"]), scene.objects.list, scene.materials.list); });
-        uint64_t const namesCompared = entry::namesCompared - namesBefore;
+        uint64_t const steps = work.steps();
         EXPECT_EQ(output, "");
         EXPECT_LE(file.bytesRead, bank.bytes.size() / 2) << "each record read about once";
-        EXPECT_LE(namesCompared, bank.bytes.size() / 2) << "names found in an index, not by scanning the list";
+        if (WorkCount::available()) {
+            EXPECT_LE(steps, stepsPerByte * bank.bytes.size()) << "names found in an index, not by scanning the list";
+        }
         ASSERT_EQ(scene.instances.list.size(), c.instances);
         for (Instance const* instance : scene.instances.list)
             EXPECT_EQ(instance->object, scene.objects.list[0]);
@@ -100,12 +98,11 @@ std::string overlappingMaterialLists(size_t instances, size_t records)
         spec.instances.push_back({ "i" + std::to_string(i), glm::mat4(1.0f), std::string("obj"),
             i + 1 == instances ? std::vector<std::string>(records, "none") : std::vector<std::string> {} });
     std::string entry = writeInstanceEntry(spec);
-    auto recordAt = [&](size_t i) {
-        return u32At(entry, firstInstanceRecord + directoryRecordSize * uint32_t(i) + recordOffsetField);
-    };
+    uint32_t const firstRecord = firstInstanceDirectoryRecord(entry);
+    auto recordAt = [&](size_t i) { return u32At(entry, directoryRecordOffsetAt(i, firstRecord)); };
     uint32_t const list = u32At(entry, recordAt(instances - 1) + materialListField);
     for (size_t i = 0; i < instances; ++i)
-        putU32(entry, recordAt(i) + materialListField, list + 16 * uint32_t(i));
+        putU32(entry, recordAt(i) + materialListField, list + materialNameRecordSize * uint32_t(i));
     return entry;
 }
 
@@ -155,7 +152,7 @@ TEST(HostileFileTest, ObjectRecordSubChunksAreReadOnce)
         Bank const bank = sharedObjectRecordBank(c.records, c.otherChunks, c.overlapping);
         CountingFile file(bank.bytes);
         uint32_t const entryOffset = bank.entryOffsets[0];
-        uint32_t const recordAt = entryOffset + u32At(bank.bytes, entryOffset + firstDirectoryRecord + recordOffsetField);
+        uint32_t const recordAt = entryOffset + u32At(bank.bytes, entryOffset + firstRecordOffsetField);
         uint32_t const recordEnd = recordAt + u32At(bank.bytes, recordAt + chunkLengthField);
         Owned<Object> read;
         EXPECT_EQ(outputOf([&] { read.list = load3DG(file.file, entryOffset); }), "");
@@ -225,11 +222,8 @@ TEST(HostileFileTest, WalksOverSharedSubChunksKeepTheirOwnLengths)
             spec.objects = { outer, outer };
             spec.objects[1 - outerAt] = { "inner", {}, {} };
             std::string entry = writeGeometryEntry(spec);
-            auto offsetField = [](size_t record) {
-                return firstDirectoryRecord + directoryRecordSize * uint32_t(record) + recordOffsetField;
-            };
-            uint32_t const innerAt = u32At(entry, offsetField(outerAt)) + c.start;
-            putU32(entry, offsetField(1 - outerAt), innerAt);
+            uint32_t const innerAt = u32At(entry, directoryRecordOffsetAt(outerAt)) + c.start;
+            putU32(entry, directoryRecordOffsetAt(1 - outerAt), innerAt);
             if (c.start != 0)
                 putU32(entry, innerAt + chunkLengthField, c.length);
             EntryFile file(entry);

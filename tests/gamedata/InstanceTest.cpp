@@ -149,10 +149,7 @@ TEST(InstanceEntryTest, InstancesLinkTheFirstObjectOfTheirNameAndSetItsPrimsMate
 // the last instance whose record names a material still sets each prim.
 TEST(InstanceEntryTest, SharedMaterialListsKeepTheLastSettingOfEachPrim)
 {
-    // Instance records from 128 with the writer's chunk lengths; the material list
-    // offset at byte 84 of a record.
-    constexpr uint32_t firstRecordOffsetAt = 136;
-    constexpr uint32_t materialListField = 84;
+    using sceneLayout::materialListField;
     constexpr int own = -1;
     struct Case {
         char const* label;
@@ -177,7 +174,8 @@ TEST(InstanceEntryTest, SharedMaterialListsKeepTheLastSettingOfEachPrim)
         for (size_t i = 0; i < c.lists.size(); ++i)
             spec.instances.push_back({ "i" + std::to_string(i), glm::mat4(1.0f), "tree", c.lists[i] });
         std::string entry = writeInstanceEntry(spec);
-        auto listFieldOf = [&](size_t i) { return u32At(entry, firstRecordOffsetAt + 16 * uint32_t(i)) + materialListField; };
+        uint32_t const firstRecord = firstInstanceDirectoryRecord(entry);
+        auto listFieldOf = [&](size_t i) { return u32At(entry, directoryRecordOffsetAt(i, firstRecord)) + materialListField; };
         for (size_t i = 0; i < c.listOf.size(); ++i)
             if (c.listOf[i] != own)
                 putU32(entry, listFieldOf(i), u32At(entry, listFieldOf(size_t(c.listOf[i]))));
@@ -271,8 +269,8 @@ TEST(InstanceEntryTest, CorruptEntriesEndTheReadAtTheirFault)
     constexpr uint32_t firstRecordAt = 128;
     constexpr uint32_t firstRecordOffsetAt = firstRecordAt + 8;
     constexpr uint32_t recordAt = 144;
-    constexpr uint32_t materialListOffsetAt = recordAt + 84;
-    constexpr uint32_t objectNameOffsetAt = recordAt + 96;
+    constexpr uint32_t materialListOffsetAt = recordAt + sceneLayout::materialListField;
+    constexpr uint32_t objectNameOffsetAt = recordAt + sceneLayout::objectNameField;
     auto entryWith = [](std::vector<std::string> const& names, uint32_t firstLength = 32,
                          uint32_t secondLength = 48) {
         InstanceEntrySpec spec = oneInstance(names);

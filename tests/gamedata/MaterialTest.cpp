@@ -156,10 +156,10 @@ TEST(MaterialEntryTest, CorruptEntriesEndTheReadAtTheirFault)
 {
     // Material a's record follows the directory of two records at 80 and holds
     // 272 bytes before its two 32-byte slots; material b's record follows it.
-    constexpr uint32_t directorySizeAt = 44;
-    constexpr uint32_t firstRecordOffsetAt = 56;
+    constexpr uint32_t directorySizeAt = sceneLayout::directorySizeField;
+    constexpr uint32_t firstRecordOffsetAt = sceneLayout::firstRecordOffsetField;
     constexpr uint32_t materialAAt = 80;
-    constexpr uint32_t slotsOfAAt = materialAAt + 272;
+    constexpr uint32_t slotsOfAAt = materialAAt + sceneLayout::firstSlotRecord;
     std::string const entry = entryOf(
         { { "a", { { "COLOR", "x" }, { "DETAIL", "y" } } }, { "b", { { "MARKS", "z" } } } });
     uint32_t const entrySize = uint32_t(entry.size());

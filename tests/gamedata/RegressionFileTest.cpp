@@ -1,8 +1,9 @@
 // Replays the bank files under fuzz/regressions/ (tools/write_regression_files
 // writes them). Each once made a reader work, allocate or write far beyond its
 // size; each must now stay within a bound on work counted from outside the
-// reader: bytes read through a counting stream, names compared, bytes allocated
-// through the sanitizer's hook, bytes written to the file.
+// reader: bytes read through a counting stream, bytes written to the file, and,
+// in the sanitizer build, the readers' steps (WorkCount) and bytes allocated
+// through the sanitizer's hook. Replays that need no count run in every build.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/EntryChunks.h"
 #include "gamedata/Options.h"
 #include "gamedata/Textures.h"
 #include "gamedata/_2DMLoader.h"
@@ -22,19 +22,20 @@
 #include "gamedata/_3DGLoader.h"
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
-#include "tests/gamedata/EntryLayout.h"
 #include "tests/support/AllocationCount.h"
 #include "tests/support/CommonTextureTable.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OptionsSnapshot.h"
+#include "tests/support/SceneEntryWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
+#include "tests/support/WorkCount.h"
 #include "world/Sector.h"
 
-using namespace entrylayout;
 using namespace testsupport;
+using namespace testsupport::sceneLayout;
 
 namespace {
 
@@ -44,6 +45,14 @@ std::string const sectorPath = "data/area-0/area-0-0/sector-0-0-0-0.bnk";
 // its entry holds; besides what a read keeps, it may allocate this much.
 constexpr uint64_t pixelArrayFloor = uint64_t(1) << 20;
 constexpr uint64_t pieceOfWork = uint64_t(256) << 10;
+// What linking the instances of the instance shapes may take per byte of their
+// file: steps (tests/support/WorkCount.h) and bytes allocated. With names found
+// by scanning the material list, the shared list takes near 5 steps a byte; with
+// a flag array and a walk over all prims per list, the distinct lists near 10 at
+// 100 KB, 75 at 1 MB, and 4 bytes allocated a byte at 1 MB.
+constexpr uint64_t sharedListStepsPerByte = 3;
+constexpr uint64_t instanceStepsPerByte = 8;
+constexpr uint64_t instanceAllocationPerByte = 3;
 
 std::string regressionFile(std::string const& name)
 {
@@ -58,36 +67,89 @@ std::string outputOf(Read read)
     return testing::internal::GetCapturedStdout();
 }
 
+// A scene bank's materials and objects read through a counting stream, ready for
+// its instance entry; the counts start again before the instances are read.
+struct SceneBank {
+    CountingFile bank;
+    std::map<std::string, unsigned long> index;
+    Owned<Material> materials;
+    Owned<Object> objects;
+    Owned<Instance> instances; // deleted first
+
+    explicit SceneBank(std::string const& bytes)
+        : bank(bytes)
+        , index(loadBNK(bank.file))
+    {
+        materials.list = load2DM(bank.file, uint32_t(index["scene.2dm"]));
+        objects.list = load3DG(bank.file, uint32_t(index["scene.3dg"]));
+        bank.resetCounts();
+    }
+
+    // What load3DD printed.
+    std::string linkInstances()
+    {
+        return outputOf(
+            [&] { instances.list = load3DD(bank.file, uint32_t(index["scene.3dd"]), objects.list, materials.list); });
+    }
+};
+
 // Instances sharing one object and one material list naming the last material:
 // every instance linked the object again and scanned the material list for every
 // prim (instances x prims x materials).
 void instancesSharingOneMaterialList(std::string const& bytes)
 {
-    CountingFile bank(bytes);
-    std::map<std::string, unsigned long> index = loadBNK(bank.file);
-    Owned<Material> materialsRead;
-    Owned<Object> objectsRead;
-    Owned<Instance> instancesRead; // deleted first
-    std::vector<Material*>& materials = materialsRead.list;
-    std::vector<Object*>& objects = objectsRead.list;
-    materials = load2DM(bank.file, uint32_t(index["scene.2dm"]));
-    objects = load3DG(bank.file, uint32_t(index["scene.3dg"]));
-    ASSERT_FALSE(materials.empty());
-    ASSERT_EQ(objects.size(), 1u);
+    SceneBank scene(bytes);
+    ASSERT_FALSE(scene.materials.list.empty());
+    ASSERT_EQ(scene.objects.list.size(), 1u);
+    EXPECT_EQ(scene.linkInstances(), "");
+    EXPECT_LE(scene.bank.bytesRead, bytes.size() / 2) << "each record read about once";
+    for (Instance const* instance : scene.instances.list)
+        EXPECT_EQ(instance->object, scene.objects.list[0]);
+    for (Prim const* prim : scene.objects.list[0]->prims)
+        EXPECT_EQ(prim->material, scene.materials.list.back());
+}
 
-    bank.resetCounts();
-    uint64_t const namesBefore = entry::namesCompared;
-    std::vector<Instance*>& instances = instancesRead.list;
-    std::string const output
-        = outputOf([&] { instances = load3DD(bank.file, uint32_t(index["scene.3dd"]), objects, materials); });
-    uint64_t const namesCompared = entry::namesCompared - namesBefore;
-    EXPECT_EQ(output, "");
-    EXPECT_LE(bank.bytesRead, bytes.size() / 2) << "each record read about once";
-    EXPECT_LE(namesCompared, bytes.size() / 2) << "names found in an index, not by scanning the list";
-    for (Instance const* instance : instances)
-        EXPECT_EQ(instance->object, objects[0]);
-    for (Prim const* prim : objects[0]->prims)
-        EXPECT_EQ(prim->material, materials.back());
+// The same, its steps counted: names found in an index, not by scanning the list.
+void instancesSharingOneMaterialListSteps(std::string const& bytes)
+{
+    SceneBank scene(bytes);
+    WorkCount work;
+    EXPECT_EQ(scene.linkInstances(), "");
+    uint64_t const steps = work.steps();
+    EXPECT_LE(steps, sharedListStepsPerByte * bytes.size()) << "names found in an index, not by scanning the list";
+}
+
+// One object with as many prims as there are instances naming it, each instance
+// with a material list of its own, the last naming a material for every prim:
+// for each list the linker made a flag per prim and walked them all, unread and
+// uncharged (instances x prims steps, a flag array per list). Written at two
+// sizes, held to the same bounds per byte.
+void instancesOnDistinctMaterialLists(std::string const& bytes)
+{
+    SceneBank scene(bytes);
+    ASSERT_EQ(scene.materials.list.size(), 1u);
+    ASSERT_EQ(scene.objects.list.size(), 1u);
+    EXPECT_EQ(scene.linkInstances(), "") << "well within the read budget";
+    EXPECT_LE(scene.bank.bytesRead, bytes.size() / 2) << "each record read about once";
+    EXPECT_LE(scene.bank.seeks, bytes.size() / 32);
+    ASSERT_EQ(scene.instances.list.size(), scene.objects.list[0]->prims.size());
+    for (Instance const* instance : scene.instances.list)
+        EXPECT_EQ(instance->object, scene.objects.list[0]);
+    for (Prim const* prim : scene.objects.list[0]->prims)
+        EXPECT_EQ(prim->material, scene.materials.list[0]);
+}
+
+// The same, its allocations and steps counted.
+void instancesOnDistinctMaterialListsCounted(std::string const& bytes)
+{
+    SceneBank scene(bytes);
+    AllocationCount allocated;
+    WorkCount work;
+    EXPECT_EQ(scene.linkInstances(), "");
+    uint64_t const steps = work.steps();
+    uint64_t const allocatedBytes = allocated.bytes();
+    EXPECT_LE(steps, instanceStepsPerByte * bytes.size()) << "steps in step with the file, not instances x prims";
+    EXPECT_LE(allocatedBytes, instanceAllocationPerByte * bytes.size()) << "no flag array per list";
 }
 
 // Directory records naming one object record (or records starting inside it)
@@ -96,7 +158,7 @@ void recordsOverOneObject(std::string const& bytes)
 {
     CountingFile bank(bytes);
     uint32_t const entryOffset = uint32_t(loadBNK(bank.file)["scene.3dg"]);
-    uint32_t const recordAt = entryOffset + u32At(bytes, entryOffset + firstObjectOffsetField);
+    uint32_t const recordAt = entryOffset + u32At(bytes, entryOffset + firstRecordOffsetField);
     uint32_t const recordEnd = recordAt + u32At(bytes, recordAt + chunkLengthField);
     bank.resetCounts();
     Owned<Object> read;
@@ -214,31 +276,53 @@ void heightmapBlockWrapping(std::string const& bytes)
     EXPECT_TRUE(readFile(sectorPath) == bytes) << "not a byte written";
 }
 
-} // namespace
+struct Replay {
+    char const* file;
+    void (*replay)(std::string const& bytes);
+};
 
-TEST(RegressionFileTest, EachFileReadsWithinItsBound)
+void replayEach(std::vector<Replay> const& replays)
 {
-    if (!AllocationCount::available())
-        GTEST_SKIP() << "allocations are counted in the sanitizer build only (scripts/test)";
-    struct Replay {
-        char const* file;
-        void (*replay)(std::string const& bytes);
-    };
-    Replay const replays[] = {
-        { "instances-sharing-one-material-list.bnk", instancesSharingOneMaterialList },
-        { "geometry-records-sharing-one-object.bnk", recordsOverOneObject },
-        { "geometry-records-inside-one-object.bnk", recordsOverOneObject },
-        { "geometry-prims-sharing-one-vertex-block.bnk", primsSharingOneVertexBlock },
-        { "textures-names-sharing-one-entry.bnk", namesSharingOneTextureEntry },
-        { "sector-texture-claiming-16-mib.bnk", sectorTextureClaim },
-        { "sector-heightmap-block-wrapping.bnk", heightmapBlockWrapping },
-    };
     for (Replay const& r : replays) {
         SCOPED_TRACE(r.file);
         std::string const bytes = regressionFile(r.file);
         ASSERT_FALSE(bytes.empty());
         r.replay(bytes);
     }
+}
+
+std::string const distinctListsSmall = "instances-on-distinct-material-lists-100k.bnk";
+std::string const distinctListsLarge = "instances-on-distinct-material-lists-1m.bnk";
+
+} // namespace
+
+// Bounds counted through the counting stream, on the file and in the results:
+// every build.
+TEST(RegressionFileTest, EachFileReadsWithinItsBound)
+{
+    replayEach({
+        { "instances-sharing-one-material-list.bnk", instancesSharingOneMaterialList },
+        { distinctListsSmall.c_str(), instancesOnDistinctMaterialLists },
+        { distinctListsLarge.c_str(), instancesOnDistinctMaterialLists },
+        { "geometry-records-sharing-one-object.bnk", recordsOverOneObject },
+        { "geometry-records-inside-one-object.bnk", recordsOverOneObject },
+        { "sector-heightmap-block-wrapping.bnk", heightmapBlockWrapping },
+    });
+}
+
+// Bounds on the allocations and the steps that the sanitizer build counts.
+TEST(RegressionFileTest, EachFileAllocatesAndWorksWithinItsBound)
+{
+    if (!AllocationCount::available() || !WorkCount::available())
+        GTEST_SKIP() << "allocations and steps are counted in the sanitizer build only (scripts/test)";
+    replayEach({
+        { "instances-sharing-one-material-list.bnk", instancesSharingOneMaterialListSteps },
+        { distinctListsSmall.c_str(), instancesOnDistinctMaterialListsCounted },
+        { distinctListsLarge.c_str(), instancesOnDistinctMaterialListsCounted },
+        { "geometry-prims-sharing-one-vertex-block.bnk", primsSharingOneVertexBlock },
+        { "textures-names-sharing-one-entry.bnk", namesSharingOneTextureEntry },
+        { "sector-texture-claiming-16-mib.bnk", sectorTextureClaim },
+    });
 }
 
 // ---------------------------------------------------------------------------

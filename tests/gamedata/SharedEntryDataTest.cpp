@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "render/texturedModel.h"
-#include "tests/gamedata/EntryLayout.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/SceneEntryWriter.h"
 
@@ -13,41 +12,32 @@
 // into unbounded allocations, while entries that store all they describe read in
 // full. What a read keeps is measured from its result and held to the budget.
 
-using namespace entrylayout;
 using namespace testsupport;
+using namespace testsupport::sceneLayout;
 
 namespace {
 
-// PRIM chunks follow the header of their object record, 80 bytes each.
-constexpr uint32_t primChunkSize = 80;
-constexpr uint32_t primDataFields[] = { 16, 20, 44, 56 }; // index list, vertex data, their counts
+// The data fields of a PRIM chunk: index list, vertex data, their counts.
+constexpr uint32_t primDataFields[] = { primIndexListField, primVertexDataField, primVertexCountField,
+    primIndexCountField };
 
 uint64_t budgetFor(std::string const& entry)
 {
     return entry::allocationFactor * entry.size() + entry::allocationFloor;
 }
 
-uint32_t u32At(std::string const& bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= uint32_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return value;
-}
-
 // Points every directory record at the first one's record.
 std::string withRecordsSharingTheFirst(std::string entry, size_t records)
 {
-    uint32_t const firstOffsetAt = firstDirectoryRecord + recordOffsetField;
     for (size_t i = 1; i < records; ++i)
-        putU32(entry, firstOffsetAt + directoryRecordSize * i, u32At(entry, firstOffsetAt));
+        putU32(entry, directoryRecordOffsetAt(i), u32At(entry, firstRecordOffsetField));
     return entry;
 }
 
 // Points every PRIM chunk of the first object at the first prim's vertex data and index list.
 std::string withPrimsSharingTheFirst(std::string entry, size_t prims)
 {
-    uint32_t const firstChunkAt = u32At(entry, firstDirectoryRecord + recordOffsetField) + objectHeaderSize;
+    uint32_t const firstChunkAt = u32At(entry, firstRecordOffsetField) + objectHeaderSize;
     for (size_t j = 1; j < prims; ++j)
         for (uint32_t field : primDataFields)
             putU32(entry, firstChunkAt + primChunkSize * j + field, u32At(entry, firstChunkAt + field));

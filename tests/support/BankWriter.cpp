@@ -116,6 +116,14 @@ void putU32(std::string& out, size_t position, uint32_t value)
     out.replace(position, bytes.size(), bytes);
 }
 
+uint32_t u32At(std::string const& bytes, size_t position)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= uint32_t(static_cast<unsigned char>(bytes.at(position + i))) << (8 * i);
+    return value;
+}
+
 Bank buildBank(std::vector<BankEntry> const& entries)
 {
     if (entries.size() > maxEntries)

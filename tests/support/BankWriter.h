@@ -64,5 +64,7 @@ void appendU32(std::string& out, uint32_t value);
 void appendF32(std::string& out, float value);
 // Overwrites four bytes at `position` (which must lie inside `out`).
 void putU32(std::string& out, size_t position, uint32_t value);
+// The little-endian u32 at `position` (which must lie inside `bytes`).
+uint32_t u32At(std::string const& bytes, size_t position);
 
 } // namespace testsupport

@@ -3,54 +3,21 @@
 #include <stdexcept>
 #include <vector>
 
+#include "gamedata/_2DBLoader.h"
 #include "tests/support/SceneEntryWriter.h"
 #include "tests/support/TextureEntryWriter.h"
 
 namespace testsupport {
 
+using namespace sceneLayout;
+
 namespace {
-
-// Bank header: the entry table's offset, counted from byte 8; 20-byte entry
-// records, each starting with its entry offset.
-constexpr size_t entryTableOffsetField = 48;
-constexpr uint32_t tableOffsetBase = 8;
-constexpr uint32_t entryRecordSize = 20;
-
-// Material and geometry entries: directory records from 48, 16 bytes each, the
-// record's offset at their byte 8.
-constexpr uint32_t firstDirectoryRecord = 48;
-constexpr uint32_t directoryRecordSize = 16;
-constexpr uint32_t recordOffsetField = 8;
-// A material record without slots: the slot count at 268, then 2 bytes.
-constexpr uint32_t emptyMaterialRecordSize = 272;
-// Object records: sub-chunks after a 16-byte header, the length at its byte 8.
-constexpr uint32_t chunkHeaderSize = 16;
-constexpr uint32_t chunkLengthField = 8;
-constexpr uint32_t primChunkSize = 80;
-constexpr uint32_t primIndexListField = 16;
-constexpr uint32_t primVertexDataField = 20;
-constexpr uint32_t primVertexCountField = 44;
-constexpr uint32_t primIndexCountField = 56;
-constexpr uint32_t indexListHeaderSize = 32;
-// Instance entries: the first chunk at 16, its length at 24; the directory in the
-// third chunk K, its records from K + 32; the material list offset at byte 84 of
-// an instance record.
-constexpr uint32_t firstChunkLengthField = 24;
-constexpr uint32_t directoryRecordsInChunk = 32;
-constexpr uint32_t materialListField = 84;
-
-constexpr unsigned dxt1TypeCode = 0x84;
-
-uint32_t directoryRecordOffsetAt(size_t record, uint32_t firstRecord = firstDirectoryRecord)
-{
-    return firstRecord + directoryRecordSize * uint32_t(record) + recordOffsetField;
-}
 
 // Points the data fields of PRIM chunks 1 to count - 1 of the object record at
 // recordAt at those of chunk 0.
 void sharePrimFields(std::string& entry, uint32_t recordAt, size_t count, std::vector<uint32_t> const& fields)
 {
-    uint32_t const first = recordAt + chunkHeaderSize;
+    uint32_t const first = recordAt + objectHeaderSize;
     for (size_t j = 1; j < count; ++j)
         for (uint32_t field : fields)
             putU32(entry, first + primChunkSize * uint32_t(j) + field, u32At(entry, first + field));
@@ -59,7 +26,7 @@ void sharePrimFields(std::string& entry, uint32_t recordAt, size_t count, std::v
 // Ends the entry after the index list of the first PRIM chunk of the record at recordAt.
 void endAfterFirstIndexList(std::string& entry, uint32_t recordAt, size_t stripLength)
 {
-    uint32_t const indexList = u32At(entry, recordAt + chunkHeaderSize + primIndexListField);
+    uint32_t const indexList = u32At(entry, recordAt + objectHeaderSize + primIndexListField);
     entry.resize(indexList + indexListHeaderSize + 2 * stripLength);
 }
 
@@ -81,7 +48,7 @@ std::string materialsOnOneRecord(size_t materials)
     uint32_t const record = u32At(entry, directoryRecordOffsetAt(0));
     for (size_t i = 1; i < materials; ++i)
         putU32(entry, directoryRecordOffsetAt(i), record);
-    entry.resize(record + emptyMaterialRecordSize);
+    entry.resize(record + firstSlotRecord); // the one record, without slots
     return entry;
 }
 
@@ -97,20 +64,21 @@ std::string primsOnOneBlock(size_t prims)
     return entry;
 }
 
-std::string instancesOnOneList(size_t instances, size_t prims, std::string const& materialName)
+// `instances` instances linking "obj", each with a material list of its own, the
+// last one's naming `last` and the others' empty.
+InstanceEntrySpec instancesOfObj(size_t instances, std::vector<std::string> const& last)
 {
     InstanceEntrySpec spec;
-    for (size_t i = 0; i < instances; ++i) {
-        std::vector<std::string> names;
-        if (i + 1 == instances)
-            names.assign(prims, materialName);
-        spec.instances.push_back({ "i" + std::to_string(i), glm::mat4(1.0f), std::string("obj"), names });
-    }
-    std::string entry = writeInstanceEntry(spec);
-    uint32_t const firstLength = u32At(entry, firstChunkLengthField);
-    uint32_t const secondChunk = chunkHeaderSize + firstLength;
-    uint32_t const directoryChunk = secondChunk + u32At(entry, secondChunk + chunkLengthField);
-    uint32_t const firstRecord = directoryChunk + directoryRecordsInChunk;
+    for (size_t i = 0; i < instances; ++i)
+        spec.instances.push_back({ "i" + std::to_string(i), glm::mat4(1.0f), std::string("obj"),
+            i + 1 == instances ? last : std::vector<std::string> {} });
+    return spec;
+}
+
+std::string instancesOnOneList(size_t instances, size_t prims, std::string const& materialName)
+{
+    std::string entry = writeInstanceEntry(instancesOfObj(instances, std::vector<std::string>(prims, materialName)));
+    uint32_t const firstRecord = firstInstanceDirectoryRecord(entry);
     auto recordAt = [&](size_t i) { return u32At(entry, directoryRecordOffsetAt(i, firstRecord)); };
     uint32_t const list = u32At(entry, recordAt(instances - 1) + materialListField);
     for (size_t i = 0; i + 1 < instances; ++i)
@@ -122,17 +90,9 @@ std::string instancesOnOneList(size_t instances, size_t prims, std::string const
 
 void setEntryOffset(Bank& bank, size_t record, uint32_t offset)
 {
-    uint32_t const table = u32At(bank.bytes, entryTableOffsetField) + tableOffsetBase;
-    putU32(bank.bytes, table + entryRecordSize * record, offset);
+    uint32_t const table = u32At(bank.bytes, bankLayout::entryTableOffsetAt) + bankLayout::tableOffsetBase;
+    putU32(bank.bytes, table + bankLayout::entryRecordSize * record, offset);
     bank.entryOffsets[record] = offset;
-}
-
-uint32_t u32At(std::string const& bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= uint32_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return value;
 }
 
 std::string sharedMaterialName(size_t index)
@@ -151,11 +111,42 @@ Bank sharedMaterialListBank(size_t materials, size_t prims, size_t instances)
     });
 }
 
+Bank distinctMaterialListsBank(size_t prims, size_t instances)
+{
+    if (prims == 0 || instances == 0)
+        throw std::invalid_argument("distinctMaterialListsBank needs a prim and an instance");
+    std::string const material = sharedMaterialName(0);
+    return buildBank({
+        { "scene.2dm", materialsOnOneRecord(1) },
+        { "scene.3dg", primsOnOneBlock(prims) },
+        { "scene.3dd", writeInstanceEntry(instancesOfObj(instances, std::vector<std::string>(prims, material))) },
+    });
+}
+
+Bank materialListWindowsBank(size_t prims, size_t instances)
+{
+    if (prims == 0 || instances == 0)
+        throw std::invalid_argument("materialListWindowsBank needs a prim and an instance");
+    InstanceEntrySpec spec = instancesOfObj(instances, {});
+    spec.instances[0].materialNames.assign(instances - 1 + prims, sharedMaterialName(0));
+    std::string entry = writeInstanceEntry(spec);
+    uint32_t const firstRecord = firstInstanceDirectoryRecord(entry);
+    auto recordAt = [&](size_t i) { return u32At(entry, directoryRecordOffsetAt(i, firstRecord)); };
+    uint32_t const run = u32At(entry, recordAt(0) + materialListField);
+    for (size_t i = 1; i < instances; ++i)
+        putU32(entry, recordAt(i) + materialListField, run + materialNameRecordSize * uint32_t(i));
+    return buildBank({
+        { "scene.2dm", materialsOnOneRecord(1) },
+        { "scene.3dg", primsOnOneBlock(prims) },
+        { "scene.3dd", entry },
+    });
+}
+
 Bank sharedObjectRecordBank(size_t records, size_t otherChunks, bool overlapping)
 {
     if (records == 0 || (overlapping && records > otherChunks + 1))
         throw std::invalid_argument("sharedObjectRecordBank: overlapping records start on the other chunks");
-    std::vector<SubChunkSpec> chunks(otherChunks, otherChunk("JUNK", chunkHeaderSize));
+    std::vector<SubChunkSpec> chunks(otherChunks, otherChunk("JUNK", headerSize));
     chunks.push_back(primChunk(triangle()));
     GeometryEntrySpec spec;
     spec.objects = { { "o0", chunks, {} } };
@@ -166,7 +157,7 @@ Bank sharedObjectRecordBank(size_t records, size_t otherChunks, bool overlapping
     uint32_t const first = u32At(entry, directoryRecordOffsetAt(0));
     uint32_t const firstEnd = first + u32At(entry, first + chunkLengthField);
     for (size_t k = 1; k < records; ++k) {
-        uint32_t const start = overlapping ? first + chunkHeaderSize * uint32_t(k) : first;
+        uint32_t const start = overlapping ? first + headerSize * uint32_t(k) : first;
         putU32(entry, directoryRecordOffsetAt(k), start);
         if (overlapping)
             putU32(entry, start + chunkLengthField, firstEnd - start);
@@ -176,7 +167,7 @@ Bank sharedObjectRecordBank(size_t records, size_t otherChunks, bool overlapping
 
 Bank sharedTextureEntryBank(size_t names, int width, int height)
 {
-    std::vector<BankEntry> entries = { { "t0.2db", textureEntry("shared", width, height, dxt1TypeCode, "") } };
+    std::vector<BankEntry> entries = { { "t0.2db", textureEntry("shared", width, height, textureTypeDxt1, "") } };
     for (size_t i = 1; i < names; ++i)
         entries.push_back({ "t" + std::to_string(i) + ".2db", "" });
     Bank bank = buildBank(entries);
@@ -234,7 +225,7 @@ Bank sectorBankWithHeightmapEntryAt(SectorGridIndex const& sector, size_t height
 
 Bank sectorTextureClaimBank(SectorGridIndex const& sector, int width, int height)
 {
-    return buildBank({ { sectorEntryName(sector, "-c.2db"), textureEntry("claim", width, height, dxt1TypeCode, "") } });
+    return buildBank({ { sectorEntryName(sector, "-c.2db"), textureEntry("claim", width, height, textureTypeDxt1, "") } });
 }
 
 } // namespace testsupport

@@ -25,6 +25,19 @@ Bank sharedMaterialListBank(size_t materials, size_t prims, size_t instances);
 // The name of material `index` in sharedMaterialListBank.
 std::string sharedMaterialName(size_t index);
 
+// "scene.2dm" and "scene.3dg" as in sharedMaterialListBank, with one material m0.
+// "scene.3dd": `instances` instances, each linking "obj" through a material list
+// at an offset of its own. The last instance's list names m0 for every prim; the
+// others' lists are their 16-byte headers alone, so that their records are the
+// lists after them.
+Bank distinctMaterialListsBank(size_t prims, size_t instances);
+
+// "scene.2dm" and "scene.3dg" as in distinctMaterialListsBank. "scene.3dd":
+// `instances` instances linking "obj", instance i's material list starting i
+// records into one run of instances - 1 + prims records naming m0: every list
+// names m0 for every prim, all within the file.
+Bank materialListWindowsBank(size_t prims, size_t instances);
+
 // "scene.3dg": `records` objects over one chain of `otherChunks` 16-byte
 // sub-chunks of another tag followed by one PRIM chunk (3 vertices, one UV set,
 // strip 0, 1, 2), so that every object has that one prim.
@@ -70,8 +83,5 @@ struct Owned {
             delete item;
     }
 };
-
-// The little-endian u32 at `at`.
-uint32_t u32At(std::string const& bytes, size_t at);
 
 } // namespace testsupport

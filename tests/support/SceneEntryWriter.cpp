@@ -8,20 +8,12 @@
 
 namespace testsupport {
 
+using namespace sceneLayout;
+
 namespace {
 
-constexpr uint32_t headerSize = 16;        // entry header, chunk header, sub-chunk header
-constexpr uint32_t directoryRecordSize = 16;
-constexpr uint32_t nameSize = 8;
-constexpr uint32_t slotCountField = 268;   // in a material record
-constexpr uint32_t slotRecordSize = 32;
-constexpr uint32_t primChunkSize = 80;
-constexpr uint32_t vertexDescriptorField = 20;
-constexpr uint32_t vertexDescriptorSize = 28;
-constexpr uint32_t indexListHeaderSize = 32;
 constexpr unsigned interleavedLayout = 16;
 constexpr unsigned planarUvLayout = 1;
-constexpr uint32_t materialListHeaderSize = 16;
 
 // Every byte the format leaves unread: as floats they read as huge numbers, as
 // counts or offsets far beyond the entry, so a read of the wrong width or at the
@@ -78,7 +70,7 @@ uint32_t directoryChunk(std::string& out, std::vector<Named> const& items,
 
 void setRecordOffset(std::string& out, uint32_t firstRecord, size_t index, uint32_t offset)
 {
-    putU32(out, firstRecord + directoryRecordSize * uint32_t(index) + nameSize, offset);
+    putU32(out, directoryRecordOffsetAt(index, firstRecord), offset);
 }
 
 } // namespace
@@ -138,9 +130,6 @@ SubChunkSpec headerOnlyChunk(std::string const& tag, uint32_t sizeField)
 
 namespace {
 
-constexpr uint32_t primIndexListField = 16;
-constexpr uint32_t primVertexDataField = 20;
-
 struct PrimPlacement {
     uint32_t chunkAt;
     PrimSpec const* prim;
@@ -179,7 +168,7 @@ void objectRecord(std::string& out, ObjectSpec const& object, std::vector<PrimPl
             otherChunkBytes(out, chunk);
         }
     }
-    putU32(out, start + 8, object.length.value_or(uint32_t(out.size()) - start));
+    putU32(out, start + chunkLengthField, object.length.value_or(uint32_t(out.size()) - start));
 }
 
 glm::vec2 uvOf(PrimSpec const& prim, size_t set, size_t vertex)
@@ -274,9 +263,6 @@ std::string writeGeometryEntry(GeometryEntrySpec const& spec)
 
 namespace {
 
-constexpr uint32_t materialListField = 84; // in an instance record
-constexpr uint32_t objectNameField = 96;
-
 void skippedChunk(std::string& out, uint32_t length)
 {
     chunkHeader(out, length);
@@ -300,7 +286,7 @@ void materialList(std::string& out, InstanceSpec const& instance)
     appendFill(out, materialListHeaderSize, filler);
     for (std::string const& name : instance.materialNames) {
         appendName(out, name);
-        appendFill(out, 8, filler); // not compared
+        appendFill(out, materialNameRecordSize - nameSize, filler); // not compared
     }
 }
 
@@ -339,6 +325,18 @@ std::string patched(std::string entry, uint32_t at, uint32_t value)
 {
     putU32(entry, at, value);
     return entry;
+}
+
+uint32_t firstInstanceDirectoryRecord(std::string const& entry)
+{
+    uint32_t const secondChunk = headerSize + u32At(entry, firstChunkLengthField);
+    uint32_t const directoryChunk = secondChunk + u32At(entry, secondChunk + chunkLengthField);
+    return directoryChunk + directoryRecordsInChunk;
+}
+
+uint32_t directoryRecordOffsetAt(size_t record, uint32_t firstRecord)
+{
+    return firstRecord + directoryRecordSize * uint32_t(record) + recordOffsetField;
 }
 
 // ---- Names

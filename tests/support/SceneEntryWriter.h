@@ -16,6 +16,50 @@
 // patched (or putU32 from BankWriter.h) overwrites a field.
 namespace testsupport {
 
+// The entry layouts as the formats state them, counted from the entry's first
+// byte unless said otherwise; kept apart from the readers' own constants so that
+// a wrong constant in a reader cannot pass through both. The writer below lays
+// entries out by them, and tests and hostile-file builders patch entries by them.
+namespace sceneLayout {
+// Common to the three entry formats.
+constexpr uint32_t headerSize = 16;          // the entry header, and every chunk and sub-chunk header
+constexpr uint32_t chunkLengthField = 8;     // in a chunk header
+constexpr uint32_t nameSize = 8;
+constexpr uint32_t directoryRecordSize = 16; // the 8-byte name, then the offset
+constexpr uint32_t recordOffsetField = 8;    // in a directory record
+// Material and geometry entries keep their directory in the first chunk: its
+// size at 44, its records from 48 (entry header, chunk header, sub-chunk header).
+constexpr uint32_t directorySizeField = 44;
+constexpr uint32_t firstDirectoryRecord = 48;
+constexpr uint32_t firstRecordOffsetField = firstDirectoryRecord + recordOffsetField;
+// A material record: the slot count at 268, 2 bytes, then 32-byte slot records.
+constexpr uint32_t slotCountField = 268;
+constexpr uint32_t firstSlotRecord = 272;
+constexpr uint32_t slotRecordSize = 32;
+// An object record: its length at byte 8 of its header, then its sub-chunks; a
+// PRIM chunk is 80 bytes, its fields counted from its first byte.
+constexpr uint32_t objectHeaderSize = headerSize;
+constexpr uint32_t primChunkSize = 80;
+constexpr uint32_t primIndexListField = 16;
+constexpr uint32_t primVertexDataField = 20;
+constexpr uint32_t primVertexCountField = 44;
+constexpr uint32_t primIndexCountField = 56;
+// Vertex data: a descriptor at byte 20, 28 bytes; an index list: 32 bytes before its indices.
+constexpr uint32_t vertexDescriptorField = 20;
+constexpr uint32_t vertexDescriptorSize = 28;
+constexpr uint32_t indexListHeaderSize = 32;
+// An instance entry: the first chunk at 16, its length at 24; the directory in
+// the third chunk K, its records from K + 32. In an instance record, the
+// material list offset at byte 84 and the object name offset at byte 96. A
+// material list: a header, then one 16-byte material-name record per prim.
+constexpr uint32_t firstChunkLengthField = headerSize + chunkLengthField;
+constexpr uint32_t directoryRecordsInChunk = 2 * headerSize;
+constexpr uint32_t materialListField = 84;
+constexpr uint32_t objectNameField = 96;
+constexpr uint32_t materialListHeaderSize = headerSize;
+constexpr uint32_t materialNameRecordSize = 16;
+} // namespace sceneLayout
+
 // Material entries.
 
 struct SlotSpec {
@@ -101,6 +145,12 @@ std::string writeInstanceEntry(InstanceEntrySpec const& spec);
 
 // A copy of the entry with the four bytes at `at` set to `value`.
 std::string patched(std::string entry, uint32_t at, uint32_t value);
+
+// Where the entry directory of an instance entry puts its first record, found by
+// stepping over the entry's first two chunks by their lengths.
+uint32_t firstInstanceDirectoryRecord(std::string const& entry);
+// The position of the offset field of directory record `record`.
+uint32_t directoryRecordOffsetAt(size_t record, uint32_t firstRecord = sceneLayout::firstDirectoryRecord);
 
 // The 8 bytes stored for a name, and the 8 bytes of a name buffer, as strings.
 std::string storedName(std::string const& text);
