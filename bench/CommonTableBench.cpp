@@ -144,7 +144,7 @@ std::string wellFormedCommonBank()
         char name[9];
         std::snprintf(name, sizeof name, "w%05d", k);
         entries.push_back({ std::string(name) + ".2db",
-            textureEntry(name, side, side, dxt5 ? textureTypeDxt5 : textureTypeDxt1, blocks) });
+            textureEntry(name, side, side, dxt5 ? textureEntryTypeDxt5 : textureEntryTypeDxt1, blocks) });
     }
     return buildBank(entries).bytes;
 }

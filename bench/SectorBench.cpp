@@ -42,7 +42,7 @@ void writeBenchSector(testsupport::SectorGridIndex const& sector)
     testsupport::writeSectorFile("data", sector,
         { testsupport::heightmapEntry(sector, heights),
             { testsupport::sectorEntryName(sector, "-c.2db"),
-                testsupport::textureEntry("terrain", textureSide, textureSide, textureTypeDxt1, blocks) } });
+                testsupport::textureEntry("terrain", textureSide, textureSide, testsupport::textureEntryTypeDxt1, blocks) } });
 }
 
 // Times `operation` and the memcpy baseline alternately.

@@ -78,7 +78,7 @@ std::string largeTextureCutShort()
     std::string blocks(fullData * 3 / 16, '\0');
     for (size_t i = 0; i < blocks.size(); ++i)
         blocks[i] = char(i * 37 % 251);
-    std::string entry = textureEntry("big", 1024, 1024, textureTypeDxt1, blocks);
+    std::string entry = textureEntry("big", 1024, 1024, textureEntryTypeDxt1, blocks);
     putU32(entry, textureEntrySizeField, 64 + fullData);
     return entry;
 }

@@ -204,7 +204,7 @@ TEST_F(CommonTexturesTest, TheFloorIsOncePerFill)
     std::vector<testsupport::BankEntry> entries;
     for (char c = 'a'; c <= 'h'; ++c) {
         std::string const name(1, c);
-        entries.push_back({ name + ".2db", testsupport::textureEntry(name, side, side, textureTypeDxt1, "") });
+        entries.push_back({ name + ".2db", testsupport::textureEntry(name, side, side, testsupport::textureEntryTypeDxt1, "") });
     }
     testsupport::writeBank(dir.path() + "/commonworld.bnk", entries);
     testing::internal::CaptureStdout();
@@ -225,9 +225,9 @@ TEST_F(CommonTexturesTest, EntriesAfterARefusalLoadAsUsual)
 {
     testsupport::writeBank(dir.path() + "/commonworld.bnk", {
         { "a.2db", texture("first", 8) },
-        { "b.2db", testsupport::textureEntry("huge", 4096, 4096, textureTypeDxt1, "") },
+        { "b.2db", testsupport::textureEntry("huge", 4096, 4096, testsupport::textureEntryTypeDxt1, "") },
         { "c.2db", texture("third", 8) },
-        { "d.2db", testsupport::textureEntry("fits", 512, 256, textureTypeDxt1, "") },
+        { "d.2db", testsupport::textureEntry("fits", 512, 256, testsupport::textureEntryTypeDxt1, "") },
     });
     testing::internal::CaptureStdout();
     loadCommonTextures();
@@ -346,7 +346,7 @@ TEST_F(CommonTexturesTest, WellFormedBankLoadsWhole)
     std::vector<WellFormedTexture> const textures = wellFormedTextures();
     std::vector<testsupport::BankEntry> entries;
     for (WellFormedTexture const& t : textures) {
-        unsigned int const typeCode = t.dxt5 ? textureTypeDxt5 : textureTypeDxt1;
+        unsigned int const typeCode = t.dxt5 ? testsupport::textureEntryTypeDxt5 : testsupport::textureEntryTypeDxt1;
         entries.push_back({ t.entryName, testsupport::textureEntry(t.name.substr(0, 6), t.side, t.side, typeCode, t.blocks) });
     }
     testsupport::writeBank(dir.path() + "/commonworld.bnk", entries);

@@ -274,7 +274,7 @@ TEST_F(Load2DBTest, CorruptEntriesStayInsideTheirBuffers)
 
 TEST_F(Load2DBTest, ZeroWidthOrHeightGivesAnEmptyTexture)
 {
-    Loaded const l = load(textureEntry("none", 0, 16, textureTypeDxt1, ""));
+    Loaded const l = load(textureEntry("none", 0, 16, testsupport::textureEntryTypeDxt1, ""));
     EXPECT_EQ(l.output, "");
     EXPECT_EQ(l.texture.width, 0);
 }

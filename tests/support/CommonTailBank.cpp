@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "gamedata/_2DBLoader.h"
 #include "tests/support/TextureEntryWriter.h"
 
 namespace testsupport {
@@ -37,7 +36,7 @@ Bank commonTailBank(size_t entries, int width, int height, size_t tail)
     size_t const dataEnd = (entries - 1) * commonTailEntrySpacing + headerSize + tail; // from entry 0
     std::vector<BankEntry> list;
     for (size_t k = 0; k < entries; ++k) {
-        std::string entry = textureEntry(baseName(k), width, height, textureTypeDxt1, "");
+        std::string entry = textureEntry(baseName(k), width, height, textureEntryTypeDxt1, "");
         size_t const dataStart = k * commonTailEntrySpacing + headerSize;
         putU32(entry, textureEntrySizeField, uint32_t(sizeBeforePixelData + dataEnd - dataStart));
         if (k + 1 < entries) {

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "gamedata/_2DBLoader.h"
 #include "tests/support/SceneEntryWriter.h"
 #include "tests/support/TextureEntryWriter.h"
 
@@ -167,7 +166,7 @@ Bank sharedObjectRecordBank(size_t records, size_t otherChunks, bool overlapping
 
 Bank sharedTextureEntryBank(size_t names, int width, int height)
 {
-    std::vector<BankEntry> entries = { { "t0.2db", textureEntry("shared", width, height, textureTypeDxt1, "") } };
+    std::vector<BankEntry> entries = { { "t0.2db", textureEntry("shared", width, height, textureEntryTypeDxt1, "") } };
     for (size_t i = 1; i < names; ++i)
         entries.push_back({ "t" + std::to_string(i) + ".2db", "" });
     Bank bank = buildBank(entries);
@@ -225,7 +224,7 @@ Bank sectorBankWithHeightmapEntryAt(SectorGridIndex const& sector, size_t height
 
 Bank sectorTextureClaimBank(SectorGridIndex const& sector, int width, int height)
 {
-    return buildBank({ { sectorEntryName(sector, "-c.2db"), textureEntry("claim", width, height, textureTypeDxt1, "") } });
+    return buildBank({ { sectorEntryName(sector, "-c.2db"), textureEntry("claim", width, height, textureEntryTypeDxt1, "") } });
 }
 
 } // namespace testsupport

@@ -1,6 +1,5 @@
 #include "tests/support/LevelWriter.h"
 
-#include "gamedata/_2DBLoader.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/TextureEntryWriter.h"
 
@@ -391,7 +390,7 @@ std::vector<unsigned char> terrainPixels(std::vector<float> const& heightMap, in
 std::string sectorBankBytes(LevelSector const& sector, int textureSize, unsigned int seed)
 {
     std::vector<float> const heights = sectorHeightMap(sector, seed);
-    std::string const texture = textureEntry(textureNamePrefix, textureSize, textureSize, textureTypeDxt1,
+    std::string const texture = textureEntry(textureNamePrefix, textureSize, textureSize, textureEntryTypeDxt1,
         dxt1Blocks(textureSize, terrainPixels(heights, textureSize)));
     return buildBank({
         {heightMapEntryName(sector), heightMapEntryBytes(heights)},
@@ -407,7 +406,7 @@ std::string commonBankBytes()
         for (int i = 0; i < commonTextureSize * commonTextureSize; ++i)
             rgba.insert(rgba.end(), {swatch.r, swatch.g, swatch.b, 255});
         entries.push_back({std::string(swatch.name) + ".2db",
-            textureEntry(swatch.name, commonTextureSize, commonTextureSize, textureTypeDxt1,
+            textureEntry(swatch.name, commonTextureSize, commonTextureSize, textureEntryTypeDxt1,
                 dxt1Blocks(commonTextureSize, rgba))});
     }
     return buildBank(entries).bytes;

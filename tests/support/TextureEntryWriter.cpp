@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "gamedata/_2DBLoader.h"
 
 namespace testsupport {
 
@@ -45,13 +44,13 @@ std::string compressDxt(int width, int height, std::vector<unsigned char> const&
 std::string dxt1TextureEntry(std::string const& name, int width, int height,
     std::vector<unsigned char> const& rgba)
 {
-    return textureEntry(name, width, height, textureTypeDxt1, compressDxt(width, height, rgba, false));
+    return textureEntry(name, width, height, textureEntryTypeDxt1, compressDxt(width, height, rgba, false));
 }
 
 std::string dxt5TextureEntry(std::string const& name, int width, int height,
     std::vector<unsigned char> const& rgba)
 {
-    return textureEntry(name, width, height, textureTypeDxt5, compressDxt(width, height, rgba, true));
+    return textureEntry(name, width, height, textureEntryTypeDxt5, compressDxt(width, height, rgba, true));
 }
 
 } // namespace testsupport

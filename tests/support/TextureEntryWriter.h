@@ -14,6 +14,9 @@ int const textureEntryWidthField = 40;
 int const textureEntryHeightField = 42;
 int const textureEntryTypeField = 48;
 int const textureEntryPixelData = 80;
+// Texture type codes, the u32 at textureEntryTypeField.
+unsigned int const textureEntryTypeDxt1 = 0x84;
+unsigned int const textureEntryTypeDxt5 = 0x88;
 
 // An entry with the given type code and pixel data taken as they are; the size
 // field counts the pixel data plus 64. name: up to 8 bytes, padded with zeros.

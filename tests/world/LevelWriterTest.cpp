@@ -265,7 +265,7 @@ TEST_F(GeneratedLevel, TerrainTextureDecodesToTheHeightColours)
     std::memcpy(&type, &header[textureEntryTypeField], 4);
     EXPECT_EQ(width, textureSize);
     EXPECT_EQ(height, textureSize);
-    EXPECT_EQ(type, textureTypeDxt1);
+    EXPECT_EQ(type, textureEntryTypeDxt1);
 
     std::vector<unsigned int> pixels(size_t(textureSize) * textureSize);
     for (int by = 0; by < blocksPerSide; ++by)
