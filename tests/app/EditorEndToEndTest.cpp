@@ -148,6 +148,22 @@ std::optional<Rgb> expectedMapPixel(std::vector<Tile> const& tiles, MapView cons
     return colour;
 }
 
+// Rows the blue brush ring spans in the window below the overlay: it grows to
+// about 230 as the camera, 100 units above the ground, comes to look straight down.
+int ringRows(Capture const& screen)
+{
+    int top = screen.height;
+    int bottom = -1;
+    for (int y = 100; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; x += 2)
+            if (screen.at(x, y) == ringBlue) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                break;
+            }
+    return bottom < top ? 0 : bottom - top + 1;
+}
+
 bool inOverlay(int x, int y)
 {
     return x < 700 && y < 100;
@@ -246,15 +262,30 @@ protected:
     }
 
     // With the cursor captured, pulling the mouse down tips the camera to look
-    // straight down, until `shows` holds for what the window shows.
+    // straight down. A busy editor takes the moves in late, and may lose some at
+    // the screen's edge: pulls again until the view holds still, a few tenths of
+    // a second apart, and `shows` holds for it.
     void lookStraightDown(std::function<bool(Capture const&)> const& shows, std::string const& name)
     {
-        for (int i = 0; i < 4; ++i) {
-            session->input.mouseMoveRelative(0, 600);
-            pause(0.15);
-        }
         Capture last;
-        ASSERT_TRUE(session->waitFor(shows, 30, &last)) << saveForLooking(last, name + "-no-ring");
+        for (int pull = 0; pull < 8; ++pull) {
+            for (int i = 0; i < 4; ++i) {
+                session->input.mouseMoveRelative(0, 600);
+                pause(0.15);
+            }
+            std::vector<unsigned char> previous;
+            bool const still = session->waitFor(
+                [&](Capture const& s) {
+                    bool const same = s.rgb == previous;
+                    previous = s.rgb;
+                    pause(0.2);
+                    return same;
+                },
+                20, &last);
+            if (still && shows(last))
+                return;
+        }
+        FAIL() << saveForLooking(last, name + "-not-looking-down");
     }
 
     // Captures until the map shows a steady view and answers it.
@@ -555,8 +586,7 @@ TEST_F(EditorEndToEndTest, StrokeBesideABorderWithAShortRaycastSizeKeepsSharedEd
     // Pixel (1185, 272) is map (385, 6016): the camera lands 3 world units east of
     // the border, in the middle of the row. Looking down, the ring lies across it.
     ASSERT_NO_FATAL_FAILURE(clickIntoEditMode({ 1185, 272 }, "border"));
-    ASSERT_NO_FATAL_FAILURE(
-        lookStraightDown([](Capture const& s) { return s.count(0, 100, 1600, 800, ringBlue) > 50; }, "border"));
+    ASSERT_NO_FATAL_FAILURE(lookStraightDown([](Capture const& s) { return ringRows(s) > 220; }, "border"));
 
     std::string const westBefore = testsupport::readFile(westPath);
     std::string const eastBefore = testsupport::readFile(eastPath);
