@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,13 +13,10 @@
 #include "bench/SideBySide.h"
 #include "gamedata/Options.h"
 #include "gamedata/Textures.h"
-#include "gamedata/_2DBLoader.h"
-#include "tests/support/BankWriter.h"
-#include "tests/support/CommonTailBank.h"
+#include "tests/support/CommonBanks.h"
 #include "tests/support/CommonTextureTable.h"
 #include "tests/support/GlContext.h"
-#include "tests/support/TempWorkDir.h"
-#include "tests/support/TextureEntryWriter.h"
+#include "tests/support/OptionsSnapshot.h"
 
 // The common texture fill (loadCommonTextures) on a well-formed common bank, and
 // on texture entries 64 bytes apart that all share one tail of pixel data at
@@ -31,6 +27,7 @@
 // grows with the file, not with its entries times the file.
 namespace {
 
+using sidebyside::BankOnDisk;
 using sidebyside::secondsOf;
 using namespace testsupport;
 
@@ -57,43 +54,22 @@ long long resetPeak()
     return statusBytes("VmRSS");
 }
 
-// The bank as "commonworld.bnk" in a folder of its own, made the data folder, and
-// a plain read of all of it.
-class CommonBankOnDisk {
-public:
+// The bank as "commonworld.bnk" in a folder of its own, made the data folder
+// while it lasts, and a plain read of all of it.
+struct CommonBankOnDisk {
     explicit CommonBankOnDisk(std::string const& bytes)
-        : path(dir.path() + "/commonworld.bnk")
-        , size(bytes.size())
-        , buffer(bytes.size())
-        , savedPath(Options::path)
+        : bank(bytes, "commonworld.bnk")
     {
-        writeFile(path, bytes);
-        Options::path = dir.path();
+        Options::path = bank.dir.path();
     }
 
-    ~CommonBankOnDisk() { Options::path = savedPath; }
-
-    void readPlainly()
-    {
-        FILE* file = std::fopen(path.c_str(), "rb");
-        size_t const got = std::fread(buffer.data(), 1, buffer.size(), file);
-        std::fclose(file);
-        benchmark::DoNotOptimize(got);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-
-    TempDir dir;
-    std::string path;
-    size_t size;
-
-private:
-    std::vector<char> buffer;
-    std::string savedPath;
+    OptionsSnapshot options;
+    BankOnDisk bank;
 };
 
 // Fills the table and releases it, then reads the file plainly, in every
 // iteration; the fill's lines (warnings) are kept out of the report.
-void fillSideBySide(benchmark::State& state, CommonBankOnDisk& bank)
+void fillSideBySide(benchmark::State& state, BankOnDisk& bank)
 {
     std::ostringstream lines;
     std::streambuf* const report = std::cout.rdbuf(lines.rdbuf());
@@ -128,32 +104,13 @@ void fillSideBySide(benchmark::State& state, CommonBankOnDisk& bank)
     state.counters["peak_B/B"] = static_cast<double>(peakGrowth) / size;
 }
 
-// A common bank as a level has it: every entry its own pixel data, 300 textures
-// of 256 x 256 and four of 1024 x 1024, DXT1 and DXT5 alternately (any bytes are
-// valid blocks). Halving at its default (on).
-std::string wellFormedCommonBank()
-{
-    std::mt19937 random(2023);
-    std::vector<BankEntry> entries;
-    for (int k = 0; k < 304; ++k) {
-        int const side = k < 300 ? 256 : 1024;
-        bool const dxt5 = k % 2 == 1;
-        std::string blocks(size_t(side / 4) * size_t(side / 4) * (dxt5 ? 16 : 8), '\0');
-        for (char& b : blocks)
-            b = static_cast<char>(random());
-        char name[9];
-        std::snprintf(name, sizeof name, "w%05d", k);
-        entries.push_back({ std::string(name) + ".2db",
-            textureEntry(name, side, side, dxt5 ? textureEntryTypeDxt5 : textureEntryTypeDxt1, blocks) });
-    }
-    return buildBank(entries).bytes;
-}
-
+// A common bank as a level has it, every entry its own pixel data. Halving at
+// its default (on).
 void BM_CommonFillWellFormed(benchmark::State& state)
 {
     sharedGlContext();
-    CommonBankOnDisk bank(wellFormedCommonBank());
-    fillSideBySide(state, bank);
+    CommonBankOnDisk common(wellFormedCommonBank(wellFormedCommonTextures()).bytes);
+    fillSideBySide(state, common.bank);
 }
 
 // Entries 64 bytes apart whose pixel data all runs to the end of the file, each
@@ -162,9 +119,9 @@ void BM_CommonFillWellFormed(benchmark::State& state)
 void BM_CommonFillSharingOneTail(benchmark::State& state)
 {
     sharedGlContext();
-    CommonBankOnDisk bank(state.range(0) == 0 ? commonTailBank(100, 1024, 512, 100000).bytes
-                                              : commonTailBank(1000, 2048, 2048, 1000000).bytes);
-    fillSideBySide(state, bank);
+    CommonBankOnDisk common(state.range(0) == 0 ? commonTailBank(100, 1024, 512, 100000).bytes
+                                                : commonTailBank(1000, 2048, 2048, 1000000).bytes);
+    fillSideBySide(state, common.bank);
 }
 
 } // namespace

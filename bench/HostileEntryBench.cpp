@@ -28,6 +28,7 @@
 // a cost that grows with the file, not with the products of its records.
 namespace {
 
+using sidebyside::BankOnDisk;
 using sidebyside::secondsOf;
 using namespace testsupport;
 
@@ -36,34 +37,6 @@ size_t scaled(benchmark::State const& state, size_t at100KB)
 {
     return state.range(0) == 0 ? at100KB : 10 * at100KB;
 }
-
-// The bank written to a file of its own, and a plain read of all of it.
-class BankOnDisk {
-public:
-    BankOnDisk(std::string const& bytes, std::string const& name)
-        : path(dir.path() + "/" + name)
-        , size(bytes.size())
-        , buffer(bytes.size())
-    {
-        writeFile(path, bytes);
-    }
-
-    void readPlainly()
-    {
-        FILE* file = std::fopen(path.c_str(), "rb");
-        size_t const got = std::fread(buffer.data(), 1, buffer.size(), file);
-        std::fclose(file);
-        benchmark::DoNotOptimize(got);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-
-    TempDir dir;
-    std::string path;
-    size_t size;
-
-private:
-    std::vector<char> buffer;
-};
 
 // Times `read` and the plain read one after the other in every iteration, and
 // keeps the highest peak of the heap that `read` reached above where it began.

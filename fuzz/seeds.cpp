@@ -13,7 +13,7 @@
 #include "gamedata/_2DBLoader.h"
 #include "gamedata/_BNKLoader.h"
 #include "tests/support/BankWriter.h"
-#include "tests/support/CommonTailBank.h"
+#include "tests/support/CommonBanks.h"
 #include "tests/support/LevelWriter.h"
 #include "tests/support/SceneEntryWriter.h"
 #include "tests/support/SectorFileWriter.h"

@@ -7,7 +7,7 @@
 //
 // Each file is a whole bank file; tests/gamedata/RegressionFileTest.cpp says how
 // each is replayed. Sector files hold the entries of the sector (0, 0, 0, 0).
-#include "tests/support/CommonTailBank.h"
+#include "tests/support/CommonBanks.h"
 #include "tests/support/HostileFiles.h"
 
 #include <cstdio>

@@ -19,6 +19,7 @@
 #include "gamedata/Options.h"
 #include "gamedata/Textures.h"
 #include "gamedata/_BNKLoader.h"
+#include "tests/support/CommonBanks.h"
 #include "tests/support/CommonTextureTable.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/TempWorkDir.h"
@@ -44,18 +45,12 @@ struct TextureEntry {
 };
 
 // The distinct bytes of the union of the entries' data ranges.
-uint64_t coveredBytes(std::vector<TextureEntry> entries)
+uint64_t coveredBytes(std::vector<TextureEntry> const& entries)
 {
-    std::sort(entries.begin(), entries.end(),
-        [](TextureEntry const& a, TextureEntry const& b) { return a.dataBegin < b.dataBegin; });
-    uint64_t covered = 0, reached = 0;
-    for (TextureEntry const& e : entries) {
-        uint64_t const from = std::max(e.dataBegin, reached);
-        if (e.dataEnd > from)
-            covered += e.dataEnd - from;
-        reached = std::max(reached, e.dataEnd);
-    }
-    return covered;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (TextureEntry const& e : entries)
+        ranges.push_back({ e.dataBegin, e.dataEnd });
+    return testsupport::unionBytes(ranges);
 }
 
 uint64_t texturePixelBytes(unsigned int texture)

@@ -23,6 +23,7 @@
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
 #include "tests/support/AllocationCount.h"
+#include "tests/support/CommonBanks.h"
 #include "tests/support/CommonTextureTable.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
@@ -378,18 +379,12 @@ std::vector<TextureClaim> textureClaimsOf(std::string const& bytes)
 }
 
 // The distinct bytes of the union of the claims' data ranges.
-uint64_t coveredBytes(std::vector<TextureClaim> claims)
+uint64_t coveredBytes(std::vector<TextureClaim> const& claims)
 {
-    std::sort(claims.begin(), claims.end(),
-        [](TextureClaim const& a, TextureClaim const& b) { return a.dataBegin < b.dataBegin; });
-    uint64_t covered = 0, reached = 0;
-    for (TextureClaim const& c : claims) {
-        uint64_t const from = std::max(c.dataBegin, reached);
-        if (c.dataEnd > from)
-            covered += c.dataEnd - from;
-        reached = std::max(reached, c.dataEnd);
-    }
-    return covered;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (TextureClaim const& c : claims)
+        ranges.push_back({ c.dataBegin, c.dataEnd });
+    return unionBytes(ranges);
 }
 
 uint64_t pixelBytes(TextureClaim const& c)

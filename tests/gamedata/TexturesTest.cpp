@@ -4,14 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "gamedata/Options.h"
 #include "gamedata/_2DBLoader.h"
 #include "tests/support/BankWriter.h"
-#include "tests/support/CommonTailBank.h"
+#include "tests/support/CommonBanks.h"
 #include "tests/support/CommonTextureTable.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
@@ -290,17 +289,9 @@ Image asImage(std::vector<unsigned int> const& pixels, int width, int height)
     return image;
 }
 
-struct WellFormedTexture {
-    std::string entryName;
-    std::string name; // the 8 name bytes
-    int side;
-    bool dxt5;
-    std::string blocks;
-};
-
 // What the decoder makes of the blocks: the image as a texture of it holds it,
 // halved where the setting says so.
-Image decoded(WellFormedTexture const& t, bool halve)
+Image decoded(testsupport::WellFormedTexture const& t, bool halve)
 {
     std::vector<unsigned int> pixels(size_t(t.side) * size_t(t.side));
     size_t const blockBytes = t.dxt5 ? 16 : 8;
@@ -321,37 +312,13 @@ Image decoded(WellFormedTexture const& t, bool halve)
     return asImage(pixels, t.side, t.side);
 }
 
-// A common bank as a level has it: every entry its own pixel data, 300 textures
-// of 256 x 256 and four of 1024 x 1024, DXT1 and DXT5. Any bytes are valid
-// blocks; random ones give every texture pixels of its own.
-std::vector<WellFormedTexture> wellFormedTextures()
-{
-    std::mt19937 random(2023);
-    std::vector<WellFormedTexture> textures;
-    for (int k = 0; k < 304; ++k) {
-        int const side = k < 300 ? 256 : 1024;
-        bool const dxt5 = k % 2 == 1;
-        std::string blocks(size_t(side / 4) * size_t(side / 4) * (dxt5 ? 16 : 8), '\0');
-        for (char& b : blocks)
-            b = static_cast<char>(random());
-        char name[9] = {};
-        std::snprintf(name, sizeof name, "w%05d", k);
-        textures.push_back({ std::string(name) + ".2db", std::string(name, 8), side, dxt5, blocks });
-    }
-    return textures;
-}
-
 TEST_F(CommonTexturesTest, WellFormedBankLoadsWhole)
 {
-    std::vector<WellFormedTexture> const textures = wellFormedTextures();
-    std::vector<testsupport::BankEntry> entries;
-    for (WellFormedTexture const& t : textures) {
-        unsigned int const typeCode = t.dxt5 ? testsupport::textureEntryTypeDxt5 : testsupport::textureEntryTypeDxt1;
-        entries.push_back({ t.entryName, testsupport::textureEntry(t.name.substr(0, 6), t.side, t.side, typeCode, t.blocks) });
-    }
-    testsupport::writeBank(dir.path() + "/commonworld.bnk", entries);
+    // A common bank as a level has it: every entry its own pixel data.
+    std::vector<testsupport::WellFormedTexture> const textures = testsupport::wellFormedCommonTextures();
+    testsupport::writeFile(dir.path() + "/commonworld.bnk", testsupport::wellFormedCommonBank(textures).bytes);
     std::vector<Image> full, halved;
-    for (WellFormedTexture const& t : textures) {
+    for (testsupport::WellFormedTexture const& t : textures) {
         full.push_back(decoded(t, false));
         halved.push_back(t.side == 1024 ? decoded(t, true) : Image {});
     }
