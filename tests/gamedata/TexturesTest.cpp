@@ -261,23 +261,7 @@ TEST_F(CommonTexturesTest, ReadsOnlyThePixelDataTheTexturesUse)
 
 namespace {
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba; // row 0 first
-};
-
-Image readBack(unsigned int texture)
-{
-    Image image;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &image.width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &image.height);
-    image.rgba.assign(size_t(image.width) * size_t(image.height) * 4, 0xCD);
-    if (!image.rgba.empty())
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-    return image;
-}
+using Image = testsupport::TextureImage;
 
 Image asImage(std::vector<unsigned int> const& pixels, int width, int height)
 {
@@ -335,7 +319,7 @@ TEST_F(CommonTexturesTest, WellFormedBankLoadsWhole)
             SCOPED_TRACE(textures[k].entryName);
             ASSERT_EQ(std::string(reinterpret_cast<char*>(Textures::maps[k].first), 8), textures[k].name);
             ASSERT_NE(Textures::maps[k].second, 0u);
-            Image const image = readBack(Textures::maps[k].second);
+            Image const image = testsupport::readTexture(Textures::maps[k].second);
             Image const& expected = halve && textures[k].side == 1024 ? halved[k] : full[k];
             ASSERT_EQ(image.width, expected.width);
             ASSERT_EQ(image.height, expected.height);

@@ -19,23 +19,8 @@ namespace {
 
 using testsupport::textureEntry;
 
-struct Texture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba; // row 0 first
-};
-
-Texture readTexture(unsigned int id)
-{
-    Texture t;
-    glBindTexture(GL_TEXTURE_2D, id);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
-    t.rgba.assign(size_t(t.width) * t.height * 4, 0xCD);
-    if (!t.rgba.empty())
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
-    return t;
-}
+using Texture = testsupport::TextureImage;
+using testsupport::readTexture;
 
 std::vector<unsigned char> pixelAt(Texture const& t, int x, int y)
 {

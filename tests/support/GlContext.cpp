@@ -56,4 +56,17 @@ std::vector<unsigned char> readPixels(int x, int y, int width, int height)
     return pixels;
 }
 
+TextureImage readTexture(unsigned int texture)
+{
+    TextureImage image;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &image.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &image.height);
+    // A filler that shows where GL wrote nothing.
+    image.rgba.assign(size_t(image.width) * size_t(image.height) * 4, 0xCD);
+    if (!image.rgba.empty())
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    return image;
+}
+
 } // namespace testsupport

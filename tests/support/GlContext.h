@@ -15,4 +15,14 @@ GLFWwindow* sharedGlContext();
 // Pixels of the current read buffer, RGBA, rows from the bottom as GL gives them.
 std::vector<unsigned char> readPixels(int x, int y, int width, int height);
 
+// A 2D texture as the GPU holds it: level 0, RGBA bytes, row 0 first.
+struct TextureImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+// Reads the texture back; leaves it bound to GL_TEXTURE_2D.
+TextureImage readTexture(unsigned int texture);
+
 } // namespace testsupport
