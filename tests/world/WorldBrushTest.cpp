@@ -622,13 +622,13 @@ TEST_F(BrushTest, NearSectorsHoldEverythingABrushFromThePickChanges)
                     continue;
                 for (float inside : farEndInside) {
                     float const out = radius + inside;
-                    brushes.push_back({ testing::PrintToString(place.name) + ", camera " + side.name + ", far end "
+                    brushes.push_back({ std::string(place.name) + ", camera " + side.name + ", far end "
                             + testing::PrintToString(inside) + " inside",
                         place.x + side.towardX * out, place.z + side.towardZ * out, radius, side });
                 }
             }
             for (CameraSide const& side : diagonalSides)
-                brushes.push_back({ testing::PrintToString(place.name) + ", centred on it, camera " + side.name,
+                brushes.push_back({ std::string(place.name) + ", centred on it, camera " + side.name,
                     place.x, place.z, radius, side });
         }
     }
