@@ -15,6 +15,7 @@
 #include "gamedata/_3DGLoader.h"
 #include "gamedata/_BNKLoader.h"
 #include "render/texturedModel.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OptionsSnapshot.h"
@@ -27,14 +28,6 @@ using namespace testsupport;
 using namespace testsupport::sceneLayout;
 
 namespace {
-
-template <typename Read>
-std::string outputOf(Read read)
-{
-    testing::internal::CaptureStdout();
-    read();
-    return testing::internal::GetCapturedStdout();
-}
 
 // Instances go first: they point at objects and materials.
 struct Scene {

@@ -25,6 +25,7 @@
 #include "tests/support/AllocationCount.h"
 #include "tests/support/CommonBanks.h"
 #include "tests/support/CommonTextureTable.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
@@ -58,14 +59,6 @@ constexpr uint64_t instanceAllocationPerByte = 3;
 std::string regressionFile(std::string const& name)
 {
     return readFile(std::string(EDITOR_SOURCE_DIR) + "/fuzz/regressions/" + name);
-}
-
-template <typename Read>
-std::string outputOf(Read read)
-{
-    testing::internal::CaptureStdout();
-    read();
-    return testing::internal::GetCapturedStdout();
 }
 
 // A scene bank's materials and objects read through a counting stream, ready for

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamedata/Options.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
@@ -43,23 +44,8 @@ inline Sector* makeSector(testsupport::SectorGridIndex const& s = example)
     return new Sector(s.areaX, s.areaZ, s.sectorX, s.sectorZ);
 }
 
-// What `action` prints on standard output.
-template <typename Action>
-std::string outputOf(Action action)
-{
-    ::testing::internal::CaptureStdout();
-    action();
-    return ::testing::internal::GetCapturedStdout();
-}
-
-// What the action printed on standard error.
-template <typename Action>
-std::string errorsOf(Action action)
-{
-    ::testing::internal::CaptureStderr();
-    action();
-    return ::testing::internal::GetCapturedStderr();
-}
+using testsupport::errorsOf;
+using testsupport::outputOf;
 
 inline std::vector<float> heightsOf(Sector const& sector)
 {
