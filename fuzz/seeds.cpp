@@ -1,7 +1,8 @@
 // Writes a seed corpus for each fuzz target into FOLDER/<target>/, built with the
 // fixture writers the tests use, laid out as each target takes its input, and
 // adds the regression files (REGRESSIONS, default fuzz/regressions/) to the
-// corpora of the targets whose readers they once overran.
+// corpora of the targets whose readers they once overran. Exits with 1, naming
+// the file, when a regression file's name tells no target.
 //
 //     fuzz_seeds FOLDER [REGRESSIONS]
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonBanks.h"
 #include "tests/support/LevelWriter.h"
+#include "tests/support/RegressionTargets.h"
 #include "tests/support/SceneEntryWriter.h"
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
@@ -262,30 +264,43 @@ std::string asTargetSector(std::string bank)
     return bank;
 }
 
+// How each target takes a regression file: "instance_entry" and "geometry_entry"
+// behind the entry offsets of their scene entries, "common_textures" and
+// "sector_file" whole, with a settings byte (sector files renamed to the target's
+// sector).
+using Layout = std::string (*)(std::string const& bank);
+std::map<std::string, Layout> const regressionLayouts = {
+    { "instance_entry", [](std::string const& bank) { return behindOffsets(bank, { "scene.2dm", "scene.3dg", "scene.3dd" }); } },
+    { "geometry_entry", [](std::string const& bank) { return behindOffsets(bank, { "scene.3dg" }); } },
+    { "common_textures", [](std::string const& bank) { return withSettingsByte(bank, 0); } },
+    { "sector_file", [](std::string const& bank) { return withSettingsByte(asTargetSector(bank), 1 << 1 | 1 << 3); } },
+};
+
 // The bank files of fuzz/regressions/ (tools/write_regression_files), shapes that
-// once made a reader work or allocate far beyond their size, each laid out as the
-// target its name begins with takes its input: "instances-" and "geometry-" files
-// behind the entry offsets of their scene entries, "textures-" and "sector-"
-// files whole, with a settings byte (sector files renamed to the target's sector).
-void writeRegressionSeeds(std::string const& folder, std::string const& regressions)
+// once made a reader work or allocate far beyond their size, each laid out for the
+// target its name tells (tests/support/RegressionTargets.cpp). A file that no
+// target takes is an error, named: it would be missing from every corpus.
+bool writeRegressionSeeds(std::string const& folder, std::string const& regressions)
 {
     if (!std::filesystem::is_directory(regressions)) {
-        std::fprintf(stderr, "no regression files in %s\n", regressions.c_str());
-        return;
+        std::fprintf(stderr, "no regression folder %s\n", regressions.c_str());
+        return false;
     }
+    bool written = true;
     for (auto const& file : std::filesystem::directory_iterator(regressions)) {
         std::string const name = file.path().filename().string();
-        std::string const bank = readFile(file.path().string());
-        auto startsWith = [&](char const* prefix) { return name.rfind(prefix, 0) == 0; };
-        if (startsWith("instances-"))
-            writeSeeds(folder, "instance_entry", { { name, behindOffsets(bank, { "scene.2dm", "scene.3dg", "scene.3dd" }) } });
-        else if (startsWith("geometry-"))
-            writeSeeds(folder, "geometry_entry", { { name, behindOffsets(bank, { "scene.3dg" }) } });
-        else if (startsWith("textures-"))
-            writeSeeds(folder, "common_textures", { { name, withSettingsByte(bank, 0) } });
-        else if (startsWith("sector-"))
-            writeSeeds(folder, "sector_file", { { name, withSettingsByte(asTargetSector(bank), 1 << 1 | 1 << 3) } });
+        std::string const target = regressionFuzzTarget(name);
+        auto const layout = regressionLayouts.find(target);
+        if (layout == regressionLayouts.end()) {
+            std::fprintf(stderr, "no fuzz target takes %s: %s\n", file.path().c_str(),
+                target.empty() ? "its name starts with no target's prefix (tests/support/RegressionTargets.cpp)"
+                               : "its target has no layout in fuzz/seeds.cpp");
+            written = false;
+            continue;
+        }
+        writeSeeds(folder, layout->first, { { name, layout->second(readFile(file.path().string())) } });
     }
+    return written;
 }
 
 } // namespace
@@ -297,7 +312,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string const folder = argv[1];
-    writeRegressionSeeds(folder, argc == 3 ? argv[2] : std::string(EDITOR_SOURCE_DIR) + "/fuzz/regressions");
+    if (!writeRegressionSeeds(folder, argc == 3 ? argv[2] : std::string(EDITOR_SOURCE_DIR) + "/fuzz/regressions"))
+        return 1;
     writeSeeds(folder, "bank_index", bankIndexSeeds());
     writeSeeds(folder, "texture_entry", textureSeeds());
     writeSeeds(folder, "common_textures", commonTextureSeeds());

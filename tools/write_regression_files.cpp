@@ -1,7 +1,7 @@
 // Writes the bank files that once made a reader work, allocate or write far
 // beyond their size, for the regression replay test and the fuzzers' corpora
 // (scripts/fuzz has fuzz/seeds.cpp lay each out for the target its name begins
-// with: instances-, geometry-, textures-, sector-).
+// with: tests/support/RegressionTargets.cpp).
 //
 //   write_regression_files [FOLDER]     (default: fuzz/regressions)
 //

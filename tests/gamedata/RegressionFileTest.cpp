@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,6 +31,7 @@
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/OptionsSnapshot.h"
+#include "tests/support/RegressionTargets.h"
 #include "tests/support/SceneEntryWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
@@ -56,9 +58,11 @@ constexpr uint64_t sharedListStepsPerByte = 3;
 constexpr uint64_t instanceStepsPerByte = 8;
 constexpr uint64_t instanceAllocationPerByte = 3;
 
+std::string const regressionFolder = std::string(EDITOR_SOURCE_DIR) + "/fuzz/regressions";
+
 std::string regressionFile(std::string const& name)
 {
-    return readFile(std::string(EDITOR_SOURCE_DIR) + "/fuzz/regressions/" + name);
+    return readFile(regressionFolder + "/" + name);
 }
 
 // A scene bank's materials and objects read through a counting stream, ready for
@@ -467,5 +471,50 @@ TEST(RegressionFileTest, CommonTexturesSharingOneTailAllocateInStepWithTheFile)
     for (char const* file : commonTailFiles) {
         SCOPED_TRACE(file);
         commonTexturesSharingOneTail(regressionFile(file), true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// scripts/fuzz adds each file of fuzz/regressions/ to the corpus of the fuzz
+// target that the start of its name tells; a file whose name tells none would be
+// fuzzed by none.
+
+TEST(RegressionFileTest, NameStartTellsTheFuzzTarget)
+{
+    struct Case {
+        char const* name;
+        char const* target; // "" for none
+    };
+    Case const cases[] = {
+        { "instances-sharing-one-material-list.bnk", "instance_entry" },
+        { "geometry-records-inside-one-object.bnk", "geometry_entry" },
+        { "textures-names-sharing-one-entry.bnk", "common_textures" },
+        { "common-textures-sharing-one-tail-1mb.bnk", "common_textures" },
+        { "sector-heightmap-block-wrapping.bnk", "sector_file" },
+        { "materials-sharing-one-name.bnk", "" },
+        { "common-sector-heightmap.bnk", "" },
+        { "old-instances-sharing-one-list.bnk", "" }, // the prefix starts the name
+        { "Sector-heightmap.bnk", "" },
+        { "sector.bnk", "" }, // the dash belongs to the prefix
+        { "", "" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.name + "\"");
+        EXPECT_EQ(regressionFuzzTarget(c.name), c.target);
+    }
+}
+
+TEST(RegressionFileTest, EveryFileHasAFuzzTarget)
+{
+    for (auto const& file : std::filesystem::directory_iterator(regressionFolder)) {
+        std::string const name = file.path().filename().string();
+        SCOPED_TRACE(name);
+        std::string const target = regressionFuzzTarget(name);
+        if (target.empty()) {
+            ADD_FAILURE() << "its name starts with no fuzz target's prefix (tests/support/RegressionTargets.cpp)";
+            continue;
+        }
+        std::string const source = std::string(EDITOR_SOURCE_DIR) + "/fuzz/targets/" + target + ".cpp";
+        EXPECT_TRUE(std::filesystem::is_regular_file(source)) << "no fuzz target " << source;
     }
 }
