@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,46 @@ TEST_F(CommonTexturesTest, MissingBankLeavesTheTableEmptySilently)
     EXPECT_EQ(output, "");
     EXPECT_EQ(errors, "");
     EXPECT_TRUE(Textures::maps.empty());
+}
+
+// The descriptors the process holds open; the listing's own is counted each time alike.
+size_t openDescriptors()
+{
+    std::filesystem::directory_iterator const listing("/proc/self/fd");
+    return size_t(std::distance(begin(listing), end(listing)));
+}
+
+// A common bank file left open costs the process a descriptor on every fill,
+// which no leak checker sees.
+TEST_F(CommonTexturesTest, EveryFillClosesTheCommonBank)
+{
+    struct Case {
+        char const* label;
+        bool present;
+        std::vector<testsupport::BankEntry> entries;
+    };
+    Case const cases[] = {
+        { "missing bank", false, {} },
+        { "empty file", true, {} },
+        { "well-formed bank", true, { { "grass.2db", texture("grass", 8) }, { "stone.2db", texture("stone", 4) } } },
+        { "no texture entries", true, { { "rock.3dg", std::string(100, '\0') } } },
+        { "a refused entry last", true,
+            { { "a.2db", texture("first", 8) },
+                { "b.2db", testsupport::textureEntry("huge", 4096, 4096, testsupport::textureEntryTypeDxt1, "") } } },
+        { "an entry cut short by the end of the file", true,
+            { { "cut.2db", texture("cut", 8).substr(0, testsupport::textureEntryWidthField) } } },
+    };
+    std::string const bankPath = dir.path() + "/commonworld.bnk";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(bankPath);
+        if (c.present)
+            testsupport::writeFile(bankPath, c.entries.empty() ? "" : testsupport::buildBank(c.entries).bytes);
+        size_t const before = openDescriptors();
+        testsupport::outputOf(loadCommonTextures);
+        EXPECT_EQ(openDescriptors(), before);
+        testsupport::releaseCommonTextures();
+    }
 }
 
 } // namespace
