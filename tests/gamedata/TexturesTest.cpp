@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,26 +109,29 @@ TEST_F(CommonTexturesTest, EveryFillClosesTheCommonBank)
 {
     struct Case {
         char const* label;
-        bool present;
-        std::vector<testsupport::BankEntry> entries;
+        std::optional<std::string> bank; // the file's bytes; none: no file
     };
     Case const cases[] = {
-        { "missing bank", false, {} },
-        { "empty file", true, {} },
-        { "well-formed bank", true, { { "grass.2db", texture("grass", 8) }, { "stone.2db", texture("stone", 4) } } },
-        { "no texture entries", true, { { "rock.3dg", std::string(100, '\0') } } },
-        { "a refused entry last", true,
-            { { "a.2db", texture("first", 8) },
-                { "b.2db", testsupport::textureEntry("huge", 4096, 4096, testsupport::textureEntryTypeDxt1, "") } } },
-        { "an entry cut short by the end of the file", true,
-            { { "cut.2db", texture("cut", 8).substr(0, testsupport::textureEntryWidthField) } } },
+        { "missing bank", std::nullopt },
+        { "empty file", "" },
+        { "bank without entries", testsupport::buildBank({}).bytes },
+        { "well-formed bank",
+            testsupport::buildBank({ { "grass.2db", texture("grass", 8) }, { "stone.2db", texture("stone", 4) } }).bytes },
+        { "no texture entries", testsupport::buildBank({ { "rock.3dg", std::string(100, '\0') } }).bytes },
+        { "a refused entry last",
+            testsupport::buildBank({ { "a.2db", texture("first", 8) },
+                { "b.2db", testsupport::textureEntry("huge", 4096, 4096, testsupport::textureEntryTypeDxt1, "") } })
+                .bytes },
+        { "an entry cut short by the end of the file",
+            testsupport::buildBank({ { "cut.2db", texture("cut", 8).substr(0, testsupport::textureEntryWidthField) } })
+                .bytes },
     };
     std::string const bankPath = dir.path() + "/commonworld.bnk";
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
         std::filesystem::remove(bankPath);
-        if (c.present)
-            testsupport::writeFile(bankPath, c.entries.empty() ? "" : testsupport::buildBank(c.entries).bytes);
+        if (c.bank)
+            testsupport::writeFile(bankPath, *c.bank);
         size_t const before = openDescriptors();
         testsupport::outputOf(loadCommonTextures);
         EXPECT_EQ(openDescriptors(), before);
