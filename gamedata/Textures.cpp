@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/EntryChunks.h"
 #include "gamedata/Options.h"
 #include "gamedata/_2DBLoader.h"
 #include "gamedata/_BNKLoader.h"
@@ -39,34 +40,6 @@ std::pair<unsigned char*, unsigned int> sharing(std::pair<unsigned char*, unsign
     return { nameBuffer(loaded.first), loaded.second };
 }
 
-std::uint64_t fileEnd(FILE* file)
-{
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return 0;
-    long const end = std::ftell(file);
-    return end < 0 ? 0 : std::uint64_t(end);
-}
-
-// The distinct bytes of the union of the entries' pixel data ranges, each range
-// cut at the end of the file: entries that share their data count it once.
-std::uint64_t coveredBytes(std::map<unsigned long, TextureEntryClaim> const& claims, std::uint64_t end)
-{
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-    for (auto const& claim : claims) {
-        std::uint64_t const begin = std::min(claim.second.dataBegin, end);
-        ranges.push_back({ begin, std::min(end, begin + claim.second.dataLength) });
-    }
-    std::sort(ranges.begin(), ranges.end());
-    std::uint64_t covered = 0, reached = 0;
-    for (auto const& range : ranges) {
-        std::uint64_t const from = std::max(range.first, reached);
-        if (range.second > from)
-            covered += range.second - from;
-        reached = std::max(reached, range.second);
-    }
-    return covered;
-}
-
 void warnRefused(std::string const& entryName, TextureEntryClaim const& claim)
 {
     std::cout << "[WARNING] common texture refused: " << entryName << " claims " << claim.pixelBytes
@@ -95,8 +68,11 @@ void loadCommonTexturesFrom(FILE* file)
     for (auto const& entry : index)
         if (isTextureEntry(entry.first) && claims.find(entry.second) == claims.end())
             claims.emplace(entry.second, readTextureEntryClaim(file, entry.second));
-    std::uint64_t const covered = coveredBytes(claims, fileEnd(file));
-    std::uint64_t left = texturePixelBytesPerDataByte * covered + texturePixelBytesAlwaysAllowed;
+    // Entries that share their pixel data count it once.
+    entry::CoveredBytes covered(file);
+    for (auto const& claim : claims)
+        covered.add(claim.second.dataBegin, claim.second.dataLength);
+    std::uint64_t left = texturePixelBytesPerDataByte * covered.total() + texturePixelBytesAlwaysAllowed;
 
     // Names on one entry offset share the texture read for the first of them:
     // a small bank must not upload one entry once per name.

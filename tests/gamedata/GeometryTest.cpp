@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "render/texturedModel.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/SceneEntryWriter.h"
 
 using namespace testsupport;
@@ -92,6 +95,11 @@ TEST(GeometryEntryTest, VertexLayoutsGiveOneMeshPerUvSet)
         { { 1.1f, 1.2f }, { 1.3f, 1.4f }, { 1.5f, 1.6f } },
     };
     std::vector<std::vector<glm::vec2>> const oneSet = { twoSets[1] };
+    // The most a one-byte count can hold, each set with pairs of its own.
+    std::vector<std::vector<glm::vec2>> mostSets(255);
+    for (size_t k = 0; k < mostSets.size(); ++k)
+        for (size_t v = 0; v < positions.size(); ++v)
+            mostSets[k].push_back({ float(k), float(v) + 0.5f });
     struct Case {
         char const* label;
         unsigned layout;
@@ -105,6 +113,10 @@ TEST(GeometryEntryTest, VertexLayoutsGiveOneMeshPerUvSet)
         { "planar, pair between the flags of bytes 2 and 12", 1, oneSet, 1, 0, 0, 1, true },
         { "planar, two sets, every flag", 1, twoSets, 1, 1, 1, 1, true },
         { "planar, flags of bytes 4 and 10", 1, twoSets, 0, 1, 1, 0, true },
+        // Records of the pairs alone: 8, 16 and 2040 bytes a vertex.
+        { "planar, one set, no flags", 1, oneSet, 0, 0, 0, 0, true },
+        { "planar, two sets, no flags", 1, twoSets, 0, 0, 0, 0, true },
+        { "planar, 255 sets, no flags", 1, mostSets, 0, 0, 0, 0, true },
         { "a flag of value 2 is not set", 1, oneSet, 2, 2, 2, 2, true },
         { "other planar layouts give positions only", 0, twoSets, 1, 1, 1, 1, false },
         { "layout 17 is planar without pairs", 17, oneSet, 0, 0, 1, 0, false },
@@ -121,19 +133,20 @@ TEST(GeometryEntryTest, VertexLayoutsGiveOneMeshPerUvSet)
         prim.flag10 = c.flag10;
         prim.flag12 = c.flag12;
         prim.strip = { 0, 1, 2 };
-        std::vector<Object*> objects = loadObjects(entryOf({ { "o", { primChunk(prim) }, {} } }));
-        ASSERT_EQ(objects.size(), 1u);
-        ASSERT_EQ(objects[0]->prims.size(), 1u);
-        std::vector<TexturedModel*> const& meshes = objects[0]->prims[0]->models;
-        ASSERT_EQ(meshes.size(), c.uvSets.size());
-        for (size_t k = 0; k < meshes.size(); ++k) {
+        Owned<Object> read;
+        read.list = loadObjects(entryOf({ { "o", { primChunk(prim) }, {} } }));
+        ASSERT_EQ(read.list.size(), 1u);
+        ASSERT_EQ(read.list[0]->prims.size(), 1u);
+        std::vector<TexturedModel*> const& meshes = read.list[0]->prims[0]->models;
+        // One mesh per UV set; a row with the wrong count goes on to the next.
+        EXPECT_EQ(meshes.size(), c.uvSets.size());
+        for (size_t k = 0; k < std::min(meshes.size(), c.uvSets.size()); ++k) {
             SCOPED_TRACE(k);
             EXPECT_EQ(meshes[k]->positions, positions);
             EXPECT_EQ(meshes[k]->uv0, c.meshesGetUvs ? c.uvSets[k] : std::vector<glm::vec2> {});
             EXPECT_TRUE(meshes[k]->uv1.empty() && meshes[k]->uv2.empty() && meshes[k]->uv3.empty());
             EXPECT_EQ(trianglesOf(*meshes[k]), (std::vector<Triangle> { { 0, 1, 2 } }));
         }
-        deleteAll(objects);
     }
 }
 

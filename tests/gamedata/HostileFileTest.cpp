@@ -36,46 +36,82 @@ struct Scene {
     Owned<Instance> instances;
 };
 
-} // namespace
-
 // Every instance links the one object and shares one material list naming the
-// last material: the work once grew as instances x prims x materials. Its steps
-// (counted in the sanitizer build) are held per byte of the file.
-TEST(HostileFileTest, InstanceWorkGrowsWithTheFile)
+// last material: the work once grew as instances x prims x materials.
+struct SharedListShape {
+    size_t materials, prims, instances;
+};
+SharedListShape const sharedListShapes[] = { { 100, 30, 30 }, { 500, 120, 150 }, { 2000, 480, 600 } };
+
+testing::Message shapeLabel(SharedListShape const& shape)
 {
-    uint64_t const stepsPerByte = 4;
-    struct Case {
-        size_t materials, prims, instances;
-    };
-    Case const cases[] = { { 100, 30, 30 }, { 500, 120, 150 }, { 2000, 480, 600 } };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.materials << " materials, " << c.prims << " prims, "
-                                        << c.instances << " instances");
-        Bank const bank = sharedMaterialListBank(c.materials, c.prims, c.instances);
-        CountingFile file(bank.bytes);
-        Scene scene;
-        std::map<std::string, unsigned long> index = loadBNK(file.file);
+    return testing::Message() << shape.materials << " materials, " << shape.prims << " prims, "
+                              << shape.instances << " instances";
+}
+
+// The bank of a shape with its materials and objects read; the file's counts
+// start again once they are.
+struct SharedListScene {
+    explicit SharedListScene(SharedListShape const& shape)
+        : bank(sharedMaterialListBank(shape.materials, shape.prims, shape.instances))
+        , file(bank.bytes)
+        , index(loadBNK(file.file))
+    {
         scene.materials.list = load2DM(file.file, uint32_t(index["scene.2dm"]));
         scene.objects.list = load3DG(file.file, uint32_t(index["scene.3dg"]));
-        ASSERT_EQ(scene.materials.list.size(), c.materials);
+        file.resetCounts();
+    }
+
+    // Reads the instances; what it printed.
+    std::string linkInstances()
+    {
+        return outputOf([&] {
+            scene.instances.list = load3DD(file.file, uint32_t(index["scene.3dd"]), scene.objects.list, scene.materials.list);
+        });
+    }
+
+    Bank const bank;
+    CountingFile file;
+    std::map<std::string, unsigned long> index;
+    Scene scene;
+};
+
+} // namespace
+
+TEST(HostileFileTest, InstanceWorkGrowsWithTheFile)
+{
+    for (SharedListShape const& shape : sharedListShapes) {
+        SCOPED_TRACE(shapeLabel(shape));
+        SharedListScene read(shape);
+        Scene const& scene = read.scene;
+        ASSERT_EQ(scene.materials.list.size(), shape.materials);
         ASSERT_EQ(scene.objects.list.size(), 1u);
 
-        file.resetCounts();
-        WorkCount work;
-        std::string const output = outputOf(
-            [&] { scene.instances.list = load3DD(file.file, uint32_t(index["scene.3dd"]), scene.objects.list, scene.materials.list); });
-        uint64_t const steps = work.steps();
-        EXPECT_EQ(output, "");
-        EXPECT_LE(file.bytesRead, bank.bytes.size() / 2) << "each record read about once";
-        if (WorkCount::available()) {
-            EXPECT_LE(steps, stepsPerByte * bank.bytes.size()) << "names found in an index, not by scanning the list";
-        }
-        ASSERT_EQ(scene.instances.list.size(), c.instances);
+        EXPECT_EQ(read.linkInstances(), "");
+        EXPECT_LE(read.file.bytesRead, read.bank.bytes.size() / 2) << "each record read about once";
+        ASSERT_EQ(scene.instances.list.size(), shape.instances);
         for (Instance const* instance : scene.instances.list)
             EXPECT_EQ(instance->object, scene.objects.list[0]);
-        ASSERT_EQ(scene.objects.list[0]->prims.size(), c.prims);
+        ASSERT_EQ(scene.objects.list[0]->prims.size(), shape.prims);
         for (Prim const* prim : scene.objects.list[0]->prims)
             EXPECT_EQ(prim->material, scene.materials.list.back());
+    }
+}
+
+// The steps of the same linking, held per byte of the file.
+TEST(HostileFileTest, InstanceStepsGrowWithTheFile)
+{
+    if (!WorkCount::available())
+        GTEST_SKIP() << "steps are counted in the sanitizer build only (scripts/test)";
+    uint64_t const stepsPerByte = 4;
+    for (SharedListShape const& shape : sharedListShapes) {
+        SCOPED_TRACE(shapeLabel(shape));
+        SharedListScene read(shape);
+        WorkCount work;
+        EXPECT_EQ(read.linkInstances(), "");
+        uint64_t const steps = work.steps();
+        EXPECT_LE(steps, stepsPerByte * read.bank.bytes.size()) << "names found in an index, not by scanning the list";
+        EXPECT_EQ(read.scene.instances.list.size(), shape.instances);
     }
 }
 

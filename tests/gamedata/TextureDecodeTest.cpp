@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -195,41 +196,65 @@ TEST(DecompressBlockDXT5, ColoursAlwaysUseFourColourMode)
         EXPECT_EQ(pixels[p], byCode[p % 4]) << "pixel " << p;
 }
 
-// A 5 x 6 image needs 2 x 2 blocks; the pixels they cover beyond it must not be written.
+// The 2 x 2 blocks from the image's corner, decoded into a width x height image
+// between guards: a 5 x 6 image needs them all, and the pixels they cover beyond
+// it must not be written; an image with a side of 0 or below has no pixel to write.
 TEST(BlockDecoders, PixelsBeyondWidthAndHeightAreDropped)
 {
-    int const width = 5, height = 6, guard = 64;
+    int const guard = 64;
     unsigned int const guardValue = 0xDEADBEEF, unwritten = 0x12345678;
     Block8 const colour = dxt1Block(0xF800, 0x001F, columnCodes);
     Block16 const withAlpha = dxt5Block(255, 0, allCodes(7), colour);
     std::array<unsigned int, 4> const byColumn = { word({ 255, 0, 0, 255 }), word({ 0, 0, 255, 255 }),
         word({ 170, 0, 85, 255 }), word({ 85, 0, 170, 255 }) };
-    struct Case {
+    struct Decoder {
         char const* name;
         bool dxt5;
         unsigned int alpha;
     };
-    Case const cases[] = { { "DXT1", false, 255 }, { "DXT5", true, 36 } };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<unsigned int> memory(guard + width * height + guard, guardValue);
-        std::fill(memory.begin() + guard, memory.end() - guard, unwritten);
-        unsigned int* const image = memory.data() + guard;
-        for (unsigned long by = 0; by < 2; ++by)
-            for (unsigned long bx = 0; bx < 2; ++bx) {
-                if (c.dxt5)
-                    DecompressBlockDXT5(4 * bx, 4 * by, width, height, withAlpha.data(), image);
-                else
-                    DecompressBlockDXT1(4 * bx, 4 * by, width, height, colour.data(), image);
-            }
-        for (int i = 0; i < guard; ++i) {
-            ASSERT_EQ(memory[i], guardValue) << "before the image, " << i;
-            ASSERT_EQ(memory[guard + width * height + i], guardValue) << "after the image, " << i;
+    Decoder const decoders[] = { { "DXT1", false, 255 }, { "DXT5", true, 36 } };
+    struct Case {
+        short width, height;
+    };
+    Case const cases[] = {
+        { 5, 6 },
+        { 4, 0 },
+        { 4, -1 },
+        { 4, -32768 },
+        { 0, 4 },
+        { -1, 4 },
+        { -32768, 4 },
+        { 0, 0 },
+        { -4, -4 },
+    };
+    for (Decoder const& d : decoders) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(testing::Message() << d.name << ", " << c.width << " x " << c.height);
+            int const width = std::max<int>(c.width, 0), height = std::max<int>(c.height, 0);
+            std::vector<unsigned int> memory(guard + width * height + guard, guardValue);
+            std::fill(memory.begin() + guard, memory.end() - guard, unwritten);
+            unsigned int* const image = memory.data() + guard;
+            for (unsigned long by = 0; by < 2; ++by)
+                for (unsigned long bx = 0; bx < 2; ++bx) {
+                    if (d.dxt5)
+                        DecompressBlockDXT5(4 * bx, 4 * by, c.width, c.height, withAlpha.data(), image);
+                    else
+                        DecompressBlockDXT1(4 * bx, 4 * by, c.width, c.height, colour.data(), image);
+                }
+            // Guard words written, by their distance from the image's first pixel.
+            std::vector<int> written;
+            for (int i = -guard; i < 0; ++i)
+                if (image[i] != guardValue)
+                    written.push_back(i);
+            for (int i = width * height; i < width * height + guard; ++i)
+                if (image[i] != guardValue)
+                    written.push_back(i);
+            EXPECT_EQ(written, std::vector<int> {}) << "written outside the image";
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    EXPECT_EQ(image[y * width + x], (byColumn[x % 4] & 0xFFFFFF) | d.alpha << 24)
+                        << "pixel " << x << ", " << y;
         }
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                EXPECT_EQ(image[y * width + x], (byColumn[x % 4] & 0xFFFFFF) | c.alpha << 24)
-                    << "pixel " << x << ", " << y;
     }
 }
 

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gamedata/Options.h"
 #include "gamedata/_2DBLoader.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/CommonBanks.h"
 #include "tests/support/CommonTextureTable.h"
 #include "tests/support/CountingFile.h"
@@ -71,9 +75,7 @@ TEST_F(CommonTexturesTest, LoadsTextureEntriesInEntryNameOrder)
         { "water.2DB", texture("water", 16) },
         { "dirt.2db", texture("dirt", 4) },
     });
-    testing::internal::CaptureStdout();
-    loadCommonTextures();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::outputOf(loadCommonTextures), "");
     std::vector<Loaded> const loaded = table();
     ASSERT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded[0].name, std::string("stone\0\0\0", 8)); // "S" sorts before lower case
@@ -87,12 +89,54 @@ TEST_F(CommonTexturesTest, LoadsTextureEntriesInEntryNameOrder)
 TEST_F(CommonTexturesTest, MissingBankLeavesTheTableEmptySilently)
 {
     testsupport::writeBank(dir.path() + "/otherworld.bnk", { { "grass.2db", texture("grass", 8) } });
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    loadCommonTextures();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::string errors;
+    std::string const output = testsupport::outputOf([&] { errors = testsupport::errorsOf(loadCommonTextures); });
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(errors, "");
     EXPECT_TRUE(Textures::maps.empty());
+}
+
+// The descriptors the process holds open; the listing's own is counted each time alike.
+size_t openDescriptors()
+{
+    std::filesystem::directory_iterator const listing("/proc/self/fd");
+    return size_t(std::distance(begin(listing), end(listing)));
+}
+
+// A common bank file left open costs the process a descriptor on every fill,
+// which no leak checker sees.
+TEST_F(CommonTexturesTest, EveryFillClosesTheCommonBank)
+{
+    struct Case {
+        char const* label;
+        std::optional<std::string> bank; // the file's bytes; none: no file
+    };
+    Case const cases[] = {
+        { "missing bank", std::nullopt },
+        { "empty file", "" },
+        { "bank without entries", testsupport::buildBank({}).bytes },
+        { "well-formed bank",
+            testsupport::buildBank({ { "grass.2db", texture("grass", 8) }, { "stone.2db", texture("stone", 4) } }).bytes },
+        { "no texture entries", testsupport::buildBank({ { "rock.3dg", std::string(100, '\0') } }).bytes },
+        { "a refused entry last",
+            testsupport::buildBank({ { "a.2db", texture("first", 8) },
+                { "b.2db", testsupport::textureEntry("huge", 4096, 4096, testsupport::textureEntryTypeDxt1, "") } })
+                .bytes },
+        { "an entry cut short by the end of the file",
+            testsupport::buildBank({ { "cut.2db", texture("cut", 8).substr(0, testsupport::textureEntryWidthField) } })
+                .bytes },
+    };
+    std::string const bankPath = dir.path() + "/commonworld.bnk";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(bankPath);
+        if (c.bank)
+            testsupport::writeFile(bankPath, *c.bank);
+        size_t const before = openDescriptors();
+        testsupport::outputOf(loadCommonTextures);
+        EXPECT_EQ(openDescriptors(), before);
+        testsupport::releaseCommonTextures();
+    }
 }
 
 } // namespace
@@ -111,9 +155,7 @@ TEST_F(CommonTexturesTest, NamesOnOneEntryShareOneTexture)
     for (size_t record : { 1, 3 })
         testsupport::setEntryOffset(bank, record, bank.entryOffsets[0]);
     testsupport::writeFile(dir.path() + "/commonworld.bnk", bank.bytes);
-    testing::internal::CaptureStdout();
-    loadCommonTextures();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::outputOf(loadCommonTextures), "");
 
     std::vector<Loaded> const loaded = table();
     ASSERT_EQ(loaded.size(), 4u);
@@ -177,12 +219,11 @@ TEST_F(CommonTexturesTest, EntriesSharingOneTailShareOneAllowance)
     size_t const loads = size_t((pixelBytesPerCoveredByte * covered + fillFloor) / claim);
     ASSERT_EQ(loads, 1u) << "the shape leaves room for one texture";
 
-    testing::internal::CaptureStdout();
-    loadCommonTextures();
+    std::string const output = testsupport::outputOf(loadCommonTextures);
     std::string expected = dataShort(covered, dxt1Bytes(side, side));
     for (size_t k = loads; k < entries; ++k)
         expected += refusal(testsupport::commonTailEntryName(k), side, side);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(output, expected);
 
     std::vector<Loaded> const loaded = table();
     ASSERT_EQ(loaded.size(), entries) << "a pair for every entry, refused or not";
@@ -206,12 +247,11 @@ TEST_F(CommonTexturesTest, TheFloorIsOncePerFill)
         entries.push_back({ name + ".2db", testsupport::textureEntry(name, side, side, testsupport::textureEntryTypeDxt1, "") });
     }
     testsupport::writeBank(dir.path() + "/commonworld.bnk", entries);
-    testing::internal::CaptureStdout();
-    loadCommonTextures();
+    std::string const output = testsupport::outputOf(loadCommonTextures);
     std::string expected;
     for (char c = 'a'; c <= 'h'; ++c)
         expected += c < 'e' ? dataShort(0, dxt1Bytes(side, side)) : refusal(std::string(1, c) + ".2db", side, side);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(output, expected);
     std::vector<Loaded> const loaded = table();
     ASSERT_EQ(loaded.size(), 8u);
     for (size_t k = 0; k < 8; ++k)
@@ -228,9 +268,7 @@ TEST_F(CommonTexturesTest, EntriesAfterARefusalLoadAsUsual)
         { "c.2db", texture("third", 8) },
         { "d.2db", testsupport::textureEntry("fits", 512, 256, testsupport::textureEntryTypeDxt1, "") },
     });
-    testing::internal::CaptureStdout();
-    loadCommonTextures();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), refusal("b.2db", 4096, 4096) + dataShort(0, dxt1Bytes(512, 256)));
+    EXPECT_EQ(testsupport::outputOf(loadCommonTextures), refusal("b.2db", 4096, 4096) + dataShort(0, dxt1Bytes(512, 256)));
     std::vector<Loaded> const loaded = table();
     ASSERT_EQ(loaded.size(), 4u);
     EXPECT_EQ(loaded[0].name, std::string("first\0\0\0", 8));
@@ -249,9 +287,7 @@ TEST_F(CommonTexturesTest, ReadsOnlyThePixelDataTheTexturesUse)
 {
     testsupport::Bank const bank = testsupport::commonTailBank(200, 4, 4, 200000);
     testsupport::CountingFile file(bank.bytes);
-    testing::internal::CaptureStdout();
-    loadCommonTexturesFrom(file.file);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::outputOf([&] { loadCommonTexturesFrom(file.file); }), "");
     EXPECT_EQ(Textures::maps.size(), 200u);
     EXPECT_LE(file.bytesRead, 2 * bank.bytes.size());
     EXPECT_LE(file.seeks, 10 * Textures::maps.size());
@@ -311,9 +347,7 @@ TEST_F(CommonTexturesTest, WellFormedBankLoadsWhole)
         SCOPED_TRACE(halve ? "halving on" : "halving off");
         testsupport::OptionsSnapshot options;
         Options::reduceTerrainTextureByHalf = halve;
-        testing::internal::CaptureStdout();
-        loadCommonTextures();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testsupport::outputOf(loadCommonTextures), "");
         ASSERT_EQ(Textures::maps.size(), textures.size());
         for (size_t k = 0; k < textures.size(); ++k) {
             SCOPED_TRACE(textures[k].entryName);

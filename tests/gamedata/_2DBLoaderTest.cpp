@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gamedata/Options.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempWorkDir.h"
@@ -63,10 +64,9 @@ protected:
         testsupport::writeFile(path, prefix + entry);
         FILE* file = std::fopen(path.c_str(), "rb");
         EXPECT_NE(file, nullptr);
-        testing::internal::CaptureStdout();
-        std::pair<unsigned char*, unsigned int> const pair = load2DB(file, prefix.size());
+        std::pair<unsigned char*, unsigned int> pair;
         Loaded result;
-        result.output = testing::internal::GetCapturedStdout();
+        result.output = testsupport::outputOf([&] { pair = load2DB(file, prefix.size()); });
         std::fclose(file);
         result.name.assign(reinterpret_cast<char*>(pair.first), 8);
         delete[] pair.first;
@@ -373,9 +373,8 @@ TEST_F(Load2DBTest, ReadsOnlyThePixelDataItUses)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
         CountingFile file(c.entry);
-        testing::internal::CaptureStdout();
-        std::pair<unsigned char*, unsigned int> const pair = load2DB(file.file, 0);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        std::pair<unsigned char*, unsigned int> pair;
+        EXPECT_EQ(outputOf([&] { pair = load2DB(file.file, 0); }), c.output);
         delete[] pair.first;
         Texture const t = readTexture(pair.second);
         glDeleteTextures(1, &pair.second);
