@@ -6,6 +6,7 @@
 
 #include "render/texturedModel.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/SceneEntryWriter.h"
 
 // Records that point at the same data many times must not multiply a small file
@@ -154,9 +155,8 @@ TEST(SharedEntryDataTest, GeometryReadsKeepWithinTheBudget)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
         EntryFile file(c.entry);
-        testing::internal::CaptureStdout();
-        std::vector<Object*> objects = load3DG(file.file, file.entryOffset);
-        std::string const output = testing::internal::GetCapturedStdout();
+        std::vector<Object*> objects;
+        std::string const output = outputOf([&] { objects = load3DG(file.file, file.entryOffset); });
         Tally const read = tally(objects);
         EXPECT_EQ(objects.size(), c.objects);
         EXPECT_LE(read.bytes, budgetFor(c.entry));
@@ -227,9 +227,8 @@ TEST(SharedEntryDataTest, MaterialReadsKeepWithinTheBudget)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
         EntryFile file(c.entry);
-        testing::internal::CaptureStdout();
-        std::vector<Material*> materials = load2DM(file.file, file.entryOffset);
-        std::string const output = testing::internal::GetCapturedStdout();
+        std::vector<Material*> materials;
+        std::string const output = outputOf([&] { materials = load2DM(file.file, file.entryOffset); });
         EXPECT_EQ(materials.size(), c.materials);
         EXPECT_LE(slotBytes(materials), budgetFor(c.entry));
         EXPECT_EQ(output.rfind("[WARNING] material entry at 1000: read budget spent", 0) == 0, !c.complete)

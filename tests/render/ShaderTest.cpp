@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "tests/render/MeshTestHelpers.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/TempWorkDir.h"
 
 using namespace meshtest;
+using testsupport::errorsOf;
 
 namespace {
 
@@ -84,9 +86,8 @@ TEST_F(ShaderTest, UnopenableFileNamesBothPathsAndMakesNoGlObject)
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.vertex << " + " << c.fragment);
         std::vector<unsigned int> const before = liveShaderObjects();
-        testing::internal::CaptureStderr();
-        unsigned int const program = LoadShader(c.vertex, c.fragment);
-        std::string const errors = testing::internal::GetCapturedStderr();
+        unsigned int program = 0;
+        std::string const errors = errorsOf([&] { program = LoadShader(c.vertex, c.fragment); });
         EXPECT_EQ(program, 0u);
         EXPECT_EQ(errors, std::string("Error opening shader files: ") + c.vertex + " or " + c.fragment + "\n");
         EXPECT_EQ(liveShaderObjects(), before);
@@ -110,9 +111,8 @@ TEST_F(ShaderTest, CompileFailureIsReportedThenTheLinkFailureAndTheIdStillReturn
         SCOPED_TRACE(c.name);
         workDir.writeFile("test.vert", c.vertex);
         workDir.writeFile("test.frag", c.fragment);
-        testing::internal::CaptureStderr();
-        unsigned int const program = LoadShader("test.vert", "test.frag");
-        std::string const errors = testing::internal::GetCapturedStderr();
+        unsigned int program = 0;
+        std::string const errors = errorsOf([&] { program = LoadShader("test.vert", "test.frag"); });
 
         EXPECT_NE(program, 0u);
         EXPECT_TRUE(glIsProgram(program));
@@ -140,9 +140,8 @@ TEST_F(ShaderTest, LongInfoLogIsCutTo511Characters)
     testsupport::TempWorkDir workDir;
     workDir.writeFile("long.vert", source);
     workDir.writeFile("good.frag", goodFragment);
-    testing::internal::CaptureStderr();
-    unsigned int const program = LoadShader("long.vert", "good.frag");
-    std::string const errors = testing::internal::GetCapturedStderr();
+    unsigned int program = 0;
+    std::string const errors = errorsOf([&] { program = LoadShader("long.vert", "good.frag"); });
 
     std::string const expectedStart
         = "Vertex shader compilation failed:\n" + fullLog.substr(0, 511) + "\nShader linking failed:\n";
@@ -165,9 +164,8 @@ TEST_F(ShaderTest, ShaderFilesBuildSilentlyWithTheirInterface)
     workDir.copyShaders();
     for (Case const& c : cases) {
         SCOPED_TRACE(c.vertex);
-        testing::internal::CaptureStderr();
-        unsigned int const program = LoadShader(c.vertex, c.fragment);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        unsigned int program = 0;
+        EXPECT_EQ(errorsOf([&] { program = LoadShader(c.vertex, c.fragment); }), "");
         EXPECT_TRUE(linked(program));
         for (char const* name : c.uniforms) {
             SCOPED_TRACE(name);
