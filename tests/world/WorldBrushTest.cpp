@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
+#include "tests/world/BrushReach.h"
 #include "world/Sector.h"
 
 using Nimbrel::Math::Vector3;
@@ -513,7 +515,7 @@ TEST_F(BrushTest, StrokesKeepSharedEdgeCopiesEqual)
         { "around the meeting point of S, B and E", X0 + 384.6f, Z0 + 1.3f, -0.7f, -0.9f, 0.5f },
         { "from the corner of W and S, the middle of B's upper edge", X0, Z0, 0.5f, 0.5f, 0.5f },
     };
-    float const radii[] = { 16.0f, 16.5f, 40.0f, 64.0f };
+    float const radii[] = { World::smallestBrushRadius, 16.5f, 40.0f, World::largestBrushRadius };
     int const frames = 4;
 
     for (Place const& place : places) {
@@ -569,8 +571,9 @@ std::vector<unsigned int> allNear(std::vector<GridIndex> const& level)
 }
 
 // The pick finds hit points up to the raycast size from the camera in x and z,
-// and the brush reaches up to 64 beyond them, its edge points carry one unit
-// further, and each changed shared sample has copies in the sectors around it.
+// and the brush reaches up to the largest radius beyond them, its edge points
+// carry one unit further, and each changed shared sample has copies in the
+// sectors around it.
 // From a camera at the pick's full reach, on every side, a brush changes exactly
 // what it changes with every sector of the level near, and copies stay equal.
 // The circle's far end is put just inside a border, where the carry and the
@@ -603,8 +606,11 @@ TEST_F(BrushTest, NearSectorsHoldEverythingABrushFromThePickChanges)
         { "south-west", -1, -1 } };
     // How far inside the border, on the camera's side, the circle ends.
     float const farEndInside[] = { 0.5f, 3.5f };
-    float const radii[] = { 16.0f, 64.0f };
-    int const raycastSizes[] = { 100, 192, 300, 448, 449, 450, 451, 452, 512, 2000 };
+    float const radii[] = { World::smallestBrushRadius, World::largestBrushRadius };
+    // Below this raycast size twice it falls short of the largest brush's reach.
+    int const twiceDecides = static_cast<int>(std::ceil(worldtest::brushReachPastPick(World::largestBrushRadius)));
+    int const raycastSizes[] = { 100, 192, 300, twiceDecides - 5, twiceDecides - 4, twiceDecides - 3,
+        twiceDecides - 2, twiceDecides - 1, 512, 2000 };
     int const calls = 2;
 
     struct Brush {
