@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 
 #include "gamedata/Options.h"
 #include "tests/support/OptionsSnapshot.h"
+#include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/world/BrushReach.h"
 #include "world/Sector.h"
@@ -324,6 +326,40 @@ TEST_F(EmptyWorldTest, QueriesWithoutData)
         SCOPED_TRACE(testing::Message() << "height " << c.height);
         world->UpdatePlayerZoneBB(Vector3(23040, c.height, 18048));
         EXPECT_EQ(world->getPlayerSector(), c.expected);
+    }
+}
+
+// The sector index is (sectorX x 8 + sectorZ) x 30 + the area's place in the
+// list, so the first index is (0, 2, 0, 0) and the last (6, 1, 7, 7); the path is
+// the data folder, "/area-" areaX, "/area-" areaX "-" areaZ, "/sector-" and the
+// four indices.
+TEST_F(EmptyWorldTest, BankFileNamesOfSectorsWithData)
+{
+    testsupport::SectorGridIndex const withData[] = { { 0, 2, 0, 0 }, { 3, 2, 5, 7 }, { 6, 1, 7, 7 } };
+    for (testsupport::SectorGridIndex const& g : withData)
+        testsupport::writeSectorFile(dataDir.path(), g, testsupport::distinctHeights());
+    delete world;
+    world = new World();
+
+    std::string const d = dataDir.path();
+    struct Case {
+        int index;
+        std::string expected;
+    };
+    Case const cases[] = {
+        { 0, d + "/area-0/area-0-2/sector-0-2-0-0.bnk" },
+        { 1425, d + "/area-3/area-3-2/sector-3-2-5-7.bnk" },
+        { 1919, d + "/area-6/area-6-1/sector-6-1-7-7.bnk" },
+        { 1, "" },    // (0, 3, 0, 0) has no data
+        { 1918, "" }, // (6, 0, 7, 7) neither
+        { -1, "" },
+        { 1920, "" },
+        { std::numeric_limits<int>::min(), "" },
+        { std::numeric_limits<int>::max(), "" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << c.index);
+        EXPECT_EQ(world->getSectorBnkFileName(c.index), c.expected);
     }
 }
 
