@@ -23,9 +23,14 @@
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/world/BrushReach.h"
+#include "tests/world/SectorTestSupport.h"
 #include "world/Sector.h"
 
 using Nimbrel::Math::Vector3;
+using sectortest::Printed;
+using sectortest::printedBy;
+using testsupport::errorsOf;
+using testsupport::outputOf;
 
 namespace {
 
@@ -759,9 +764,7 @@ TEST_F(BrushTest, NeighbourWithoutDataTakesNoCarriedPoints)
     brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
     expectHeights(S, eastOfWestBorder, 0.5f);
     EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)) });
-    testing::internal::CaptureStdout();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(outputOf([&] { world->Save(); }), "");
 }
 
 TEST_F(BrushTest, MeetingPointBesideSectorWithoutData)
@@ -783,9 +786,7 @@ TEST_F(BrushTest, MeetingPointBesideSectorWithoutData)
     // The first lattice point, dz = -16, lies in B.
     EXPECT_EQ(world->modifiedSectors,
         (std::vector<unsigned int> { static_cast<unsigned int>(indexOf(B)), static_cast<unsigned int>(indexOf(S)) }));
-    testing::internal::CaptureStdout();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(outputOf([&] { world->Save(); }), "");
 }
 
 TEST_F(BrushTest, RadiusWithoutLatticeChangesNothing)
@@ -830,9 +831,7 @@ TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
     EXPECT_EQ(testsupport::readFile(path), original); // nothing written before Save
 
     testsupport::FileWrites writes(path);
-    testing::internal::CaptureStdout();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(outputOf([&] { world->Save(); }), "");
     EXPECT_EQ(writes.closedAfterWriting(), 1) << "listed 10 times, written once";
     EXPECT_TRUE(world->modifiedSectors.empty());
     std::string const saved = testsupport::readFile(path);
@@ -841,11 +840,9 @@ TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
 
     // A second Save has nothing to write: with the file gone it would complain.
     ASSERT_EQ(std::remove(path.c_str()), 0);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Printed const printed = printedBy([&] { world->Save(); });
+    EXPECT_EQ(printed.errors, "");
+    EXPECT_EQ(printed.output, "");
 }
 
 // A save that fails keeps its sector listed, with its edits, however the file
@@ -881,8 +878,7 @@ TEST_F(BrushTest, FailedSaveStaysPendingUntilASaveSucceeds)
         brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
         ASSERT_EQ(world->modifiedSectors.size(), 4u);
 
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        Printed printed;
         {
             std::optional<testsupport::FileSizeLimit> full;
             if (c.fault == Fault::diskFull) {
@@ -894,13 +890,12 @@ TEST_F(BrushTest, FailedSaveStaysPendingUntilASaveSucceeds)
                     ASSERT_EQ(std::remove(wPath.c_str()), 0);
                 }
             }
-            world->Save();
+            printed = printedBy([&] { world->Save(); });
         }
-        std::string const errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(printed.output, "");
         std::string expected = c.wFails ? std::string(c.message) + wPath + ": " + c.reason + "\n" : "";
         expected += std::string(c.message) + sPath + ": " + c.reason + "\n";
-        EXPECT_EQ(errors, expected);
+        EXPECT_EQ(printed.errors, expected);
         std::vector<unsigned int> pending { static_cast<unsigned int>(indexOf(S)) };
         if (c.wFails)
             pending.insert(pending.begin(), static_cast<unsigned int>(indexOf(W)));
@@ -914,9 +909,7 @@ TEST_F(BrushTest, FailedSaveStaysPendingUntilASaveSucceeds)
             testsupport::writeFile(sPath, sOriginal);
         if (c.fault == Fault::removeBoth)
             testsupport::writeFile(wPath, wOriginal);
-        testing::internal::CaptureStderr();
-        world->Save();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(errorsOf([&] { world->Save(); }), "");
         EXPECT_TRUE(world->modifiedSectors.empty());
         for (auto const& [g, original] : { std::make_pair(S, sOriginal), std::make_pair(W, wOriginal) }) {
             std::string const file = testsupport::readFile(sector(g).bnkFileName);
@@ -946,9 +939,7 @@ TEST_F(BrushTest, PendingSectorKeepsItsEditsWhenHeightMapsAreReadOnDemand)
     sector(S).Unload();
 
     ASSERT_EQ(std::remove(path.c_str()), 0);
-    testing::internal::CaptureStderr();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no file " + path + ": No such file or directory\n");
+    EXPECT_EQ(errorsOf([&] { world->Save(); }), "no file " + path + ": No such file or directory\n");
     EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)) });
 
     testsupport::writeFile(path, original);
