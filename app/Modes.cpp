@@ -18,8 +18,6 @@ namespace {
 // The edit mode flies at 32 x 5 = 160 world units a second.
 float const flySpeed = 32.0f;
 float const brushRadiusStep = 0.5f;
-float const minBrushRadius = 16.0f;
-float const maxBrushRadius = 64.0f;
 float const brushAmount = 0.5f;
 // Map units a second, whatever the zoom.
 float const panSpeed = 256.0f;
@@ -48,7 +46,7 @@ glm::vec2 cursorMapPoint(EditorState const& editor)
 
 void changeBrushRadius(EditorState& editor, float delta)
 {
-    editor.brushRadius = glm::clamp(editor.brushRadius + delta, minBrushRadius, maxBrushRadius);
+    editor.brushRadius = glm::clamp(editor.brushRadius + delta, World::smallestBrushRadius, World::largestBrushRadius);
     UpdateCircleMeshes(editor.ringVao, editor.ringVbo, editor.brushRadius, editor.hitPoint, editor.world);
 }
 

@@ -5,10 +5,10 @@
 #include <glm/glm.hpp>
 
 #include "world/Frustum.h"
+#include "world/World.h"
 
 class Camera2D;
 class ImageModel;
-class World;
 
 // The mode value: the editor starts in the map mode.
 int const editMode = 0;
@@ -26,7 +26,7 @@ struct EditorState {
     // only while `hit` is set.
     bool hit = false;
     glm::vec3 hitPoint = glm::vec3(0.0f);
-    float brushRadius = 16.0f;
+    float brushRadius = World::smallestBrushRadius;
     unsigned int circleProgram = 0;
     unsigned int ringVao = 0;
     unsigned int ringVbo = 0;

@@ -75,17 +75,17 @@ void brushSideBySide(benchmark::State& state, float x, float z, float radius, si
     state.counters["ratio"] = brushTime / copyTime;
 }
 
-void BM_BrushRadius64OnCorner(benchmark::State& state)
+void BM_BrushLargestRadiusOnCorner(benchmark::State& state)
 {
-    brushSideBySide(state, cornerX, cornerZ, 64.0f, 3);
+    brushSideBySide(state, cornerX, cornerZ, World::largestBrushRadius, 3);
 }
 
-void BM_BrushRadius16InsideOneSector(benchmark::State& state)
+void BM_BrushSmallestRadiusInsideOneSector(benchmark::State& state)
 {
-    brushSideBySide(state, cornerX + 384.5f, cornerZ + 384.5f, 16.0f, 1);
+    brushSideBySide(state, cornerX + 384.5f, cornerZ + 384.5f, World::smallestBrushRadius, 1);
 }
 
 } // namespace
 
-BENCHMARK(BM_BrushRadius64OnCorner)->Unit(benchmark::kMillisecond)->MinTime(0.3);
-BENCHMARK(BM_BrushRadius16InsideOneSector)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_BrushLargestRadiusOnCorner)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_BrushSmallestRadiusInsideOneSector)->Unit(benchmark::kMillisecond)->MinTime(0.3);

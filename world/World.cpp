@@ -35,13 +35,19 @@ float const worldUnitsPerMapUnit = 3.0f;
 float const tileSize = 256.0f; // map units a side
 
 // Above this the brush lattice's squared offsets would overflow an int.
-float const maxBrushRadius = 32767.0f;
+float const latticeOverflowRadius = 32767.0f;
+
+// An edge brush point also changes the points this far around it.
+float const edgeCarry = 1.0f;
+// The pick's hit point may round a fraction of a unit past the raycast size.
+float const hitPointRounding = 1.0f;
 
 // How far beyond the pick's hit point a sector's box centre can lie and the brush
-// still change a sample of it: the widest brush (64), the carry of an edge point
-// (1), a point changing the sample up to one spacing (3) before it, half a sector
-// (384); and one unit for the rounding of the pick's hit point.
-long long const brushReachPastPick = 64 + 1 + 3 + 384 + 1;
+// still change a sample of it: the largest brush, the carry of an edge point, a
+// point changing the sample up to one spacing before it, half a sector from its
+// box centre to its edge; and the rounding of the hit point.
+double const brushReachPastPick = static_cast<double>(World::largestBrushRadius) + edgeCarry
+    + Sector::sampleSpacing + Sector::sectorSize / 2.0 + hitPointRounding;
 
 Vector3 const playerZoneHalfExtent(3072.0f, 1024.0f, 3072.0f);
 Vector3 const instanceZoneHalfExtent(384.0f, 512.0f, 384.0f);
@@ -84,8 +90,8 @@ private:
 void carryEdgePoint(std::vector<Sector*> const& sectors, std::vector<unsigned int> const& nearSectors,
     unsigned int source, float px, float pz, float amount, SectorsOnce& touched)
 {
-    for (float qx = px - 1.0f; qx <= px + 1.0f; qx = qx + 1.0f) {
-        for (float qz = pz - 1.0f; qz <= pz + 1.0f; qz = qz + 1.0f) {
+    for (float qx = px - edgeCarry; qx <= px + edgeCarry; qx = qx + 1.0f) {
+        for (float qz = pz - edgeCarry; qz <= pz + edgeCarry; qz = qz + 1.0f) {
             for (unsigned int index : nearSectors) {
                 Sector* other = sectors[index];
                 if (index == source || !other->exists || !other->PointInTable(qx, qz))
@@ -189,11 +195,11 @@ void World::UpdatePlayerZoneBB(Vector3 position)
     instanceZoneBB = BoundingBox(position - instanceZoneHalfSize, position + instanceZoneHalfSize);
 
     // Wide enough that every sector a brush from a pick can change, or that holds
-    // a copy of a sample it changes, is near. In a wider type: the settings file
-    // may hold any int.
-    long long const pickReach = Options::raycastSize;
+    // a copy of a sample it changes, is near. In double: exact for twice any int
+    // the settings file may hold.
+    double const pickReach = Options::raycastSize;
     // A negative raycast size lets the pick find no hit point: no brush to reach.
-    long long const reach = pickReach < 0 ? pickReach : std::max(2 * pickReach, pickReach + brushReachPastPick);
+    double const reach = pickReach < 0 ? pickReach : std::max(2 * pickReach, pickReach + brushReachPastPick);
     float const d = static_cast<float>(reach);
     nearSectors.clear();
     for (unsigned int i = 0; i < sectors.size(); ++i) {
@@ -361,7 +367,7 @@ int World::getPlayerSector2dAtPos(glm::vec2& position)
 void World::IncreaseHeight(float x, float z, float radius, float amount)
 {
     // A NaN or enormous radius has no lattice that int arithmetic can walk.
-    if (!(std::fabs(radius) <= maxBrushRadius))
+    if (!(std::fabs(radius) <= latticeOverflowRadius))
         return;
     int const r2 = static_cast<int>(radius * radius);
     SectorsOnce touched;

@@ -22,6 +22,11 @@ class Sector;
 // sectors runs from index 0 upward; where several qualify, the first wins.
 class World {
 public:
+    // The brush radius the editor's keys keep between, in world units. The near
+    // sectors reach far enough for the largest.
+    static constexpr float smallestBrushRadius = 16.0f;
+    static constexpr float largestBrushRadius = 64.0f;
+
     int loadedSectorCount; // loaded sectors that have data
     std::vector<Sector*> sectors;
     Nimbrel::Math::BoundingBox playerZoneBB;   // sectors drawn in the edit mode
@@ -43,9 +48,9 @@ public:
     World& operator=(World const&) = delete;
 
     // Moves both zones to the position and recomputes the near sectors: those
-    // whose box centre lies within max(2 x raycastSize, raycastSize + 453) of it in
-    // x and in z, so that a brush at any hit point the pick finds from there
-    // reaches no sector beyond them.
+    // whose box centre lies within max(2 x raycastSize, raycastSize + the reach of
+    // the largest brush past its centre) of it in x and in z, so that a brush at
+    // any hit point the pick finds from there reaches no sector beyond them.
     void UpdatePlayerZoneBB(Nimbrel::Math::Vector3 position);
     // Advances the load period; time beyond its end is dropped.
     void Update(float dt);

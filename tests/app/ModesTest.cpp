@@ -259,6 +259,8 @@ TEST_F(ModesTest, EditKeysFlyTheCameraAndChangeTheBrush)
     enterLookingDown();
     Camera3D const start = *_cam;
     float const step = 80.0f;
+    float const smallest = World::smallestBrushRadius;
+    float const largest = World::largestBrushRadius;
     struct Case {
         char const* name;
         std::set<int> keys;
@@ -278,9 +280,9 @@ TEST_F(ModesTest, EditKeysFlyTheCameraAndChangeTheBrush)
         { "right arrow", { GLFW_KEY_RIGHT }, { 0, 0, 0 }, 20, 20.5f },
         { "left arrow", { GLFW_KEY_LEFT }, { 0, 0, 0 }, 20, 19.5f },
         { "left and right shrink", { GLFW_KEY_LEFT, GLFW_KEY_RIGHT }, { 0, 0, 0 }, 20, 19.5f },
-        { "no smaller than 16", { GLFW_KEY_LEFT }, { 0, 0, 0 }, 16.25f, 16 },
-        { "no larger than 64", { GLFW_KEY_RIGHT }, { 0, 0, 0 }, 63.75f, 64 },
-        { "at the limit", { GLFW_KEY_RIGHT }, { 0, 0, 0 }, 64, 64 },
+        { "no smaller than the smallest radius", { GLFW_KEY_LEFT }, { 0, 0, 0 }, smallest + 0.25f, smallest },
+        { "no larger than the largest radius", { GLFW_KEY_RIGHT }, { 0, 0, 0 }, largest - 0.25f, largest },
+        { "at the limit", { GLFW_KEY_RIGHT }, { 0, 0, 0 }, largest, largest },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

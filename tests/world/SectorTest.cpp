@@ -205,7 +205,9 @@ TEST_F(SectorFixture, SaveOnARemovedFileCreatesNothing)
     std::string const line = "no file data/area-3/area-3-2/sector-3-2-5-7.bnk: No such file or directory\n";
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool saved = true;
-        EXPECT_EQ(errorsOf([&] { EXPECT_EQ(outputOf([&] { saved = sector.Save(); }), ""); }), line);
+        Printed const printed = printedBy([&] { saved = sector.Save(); });
+        EXPECT_EQ(printed.output, "");
+        EXPECT_EQ(printed.errors, line);
         EXPECT_FALSE(saved);
         EXPECT_FALSE(fileExists(bankPath()));
         EXPECT_TRUE(sector.unsavedEdits);

@@ -47,6 +47,20 @@ inline Sector* makeSector(testsupport::SectorGridIndex const& s = example)
 using testsupport::errorsOf;
 using testsupport::outputOf;
 
+// What an action prints on both streams, handed back to assert on afterwards.
+struct Printed {
+    std::string output;
+    std::string errors;
+};
+
+template <typename Action>
+Printed printedBy(Action action)
+{
+    Printed printed;
+    printed.errors = errorsOf([&] { printed.output = outputOf(action); });
+    return printed;
+}
+
 inline std::vector<float> heightsOf(Sector const& sector)
 {
     return std::vector<float>(sector.heightmap, sector.heightmap + Sector::sampleCount);

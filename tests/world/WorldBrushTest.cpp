@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -21,9 +22,15 @@
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
+#include "tests/world/BrushReach.h"
+#include "tests/world/SectorTestSupport.h"
 #include "world/Sector.h"
 
 using Nimbrel::Math::Vector3;
+using sectortest::Printed;
+using sectortest::printedBy;
+using testsupport::errorsOf;
+using testsupport::outputOf;
 
 namespace {
 
@@ -513,7 +520,7 @@ TEST_F(BrushTest, StrokesKeepSharedEdgeCopiesEqual)
         { "around the meeting point of S, B and E", X0 + 384.6f, Z0 + 1.3f, -0.7f, -0.9f, 0.5f },
         { "from the corner of W and S, the middle of B's upper edge", X0, Z0, 0.5f, 0.5f, 0.5f },
     };
-    float const radii[] = { 16.0f, 16.5f, 40.0f, 64.0f };
+    float const radii[] = { World::smallestBrushRadius, 16.5f, 40.0f, World::largestBrushRadius };
     int const frames = 4;
 
     for (Place const& place : places) {
@@ -569,8 +576,9 @@ std::vector<unsigned int> allNear(std::vector<GridIndex> const& level)
 }
 
 // The pick finds hit points up to the raycast size from the camera in x and z,
-// and the brush reaches up to 64 beyond them, its edge points carry one unit
-// further, and each changed shared sample has copies in the sectors around it.
+// and the brush reaches up to the largest radius beyond them, its edge points
+// carry one unit further, and each changed shared sample has copies in the
+// sectors around it.
 // From a camera at the pick's full reach, on every side, a brush changes exactly
 // what it changes with every sector of the level near, and copies stay equal.
 // The circle's far end is put just inside a border, where the carry and the
@@ -603,8 +611,11 @@ TEST_F(BrushTest, NearSectorsHoldEverythingABrushFromThePickChanges)
         { "south-west", -1, -1 } };
     // How far inside the border, on the camera's side, the circle ends.
     float const farEndInside[] = { 0.5f, 3.5f };
-    float const radii[] = { 16.0f, 64.0f };
-    int const raycastSizes[] = { 100, 192, 300, 448, 449, 450, 451, 452, 512, 2000 };
+    float const radii[] = { World::smallestBrushRadius, World::largestBrushRadius };
+    // Below this raycast size twice it falls short of the largest brush's reach.
+    int const twiceDecides = static_cast<int>(std::ceil(worldtest::brushReachPastPick(World::largestBrushRadius)));
+    int const raycastSizes[] = { 100, 192, 300, twiceDecides - 5, twiceDecides - 4, twiceDecides - 3,
+        twiceDecides - 2, twiceDecides - 1, 512, 2000 };
     int const calls = 2;
 
     struct Brush {
@@ -753,9 +764,7 @@ TEST_F(BrushTest, NeighbourWithoutDataTakesNoCarriedPoints)
     brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
     expectHeights(S, eastOfWestBorder, 0.5f);
     EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)) });
-    testing::internal::CaptureStdout();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(outputOf([&] { world->Save(); }), "");
 }
 
 TEST_F(BrushTest, MeetingPointBesideSectorWithoutData)
@@ -777,9 +786,7 @@ TEST_F(BrushTest, MeetingPointBesideSectorWithoutData)
     // The first lattice point, dz = -16, lies in B.
     EXPECT_EQ(world->modifiedSectors,
         (std::vector<unsigned int> { static_cast<unsigned int>(indexOf(B)), static_cast<unsigned int>(indexOf(S)) }));
-    testing::internal::CaptureStdout();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(outputOf([&] { world->Save(); }), "");
 }
 
 TEST_F(BrushTest, RadiusWithoutLatticeChangesNothing)
@@ -824,9 +831,7 @@ TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
     EXPECT_EQ(testsupport::readFile(path), original); // nothing written before Save
 
     testsupport::FileWrites writes(path);
-    testing::internal::CaptureStdout();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(outputOf([&] { world->Save(); }), "");
     EXPECT_EQ(writes.closedAfterWriting(), 1) << "listed 10 times, written once";
     EXPECT_TRUE(world->modifiedSectors.empty());
     std::string const saved = testsupport::readFile(path);
@@ -835,11 +840,9 @@ TEST_F(BrushTest, SaveWritesListedSectorsAndEmptiesTheList)
 
     // A second Save has nothing to write: with the file gone it would complain.
     ASSERT_EQ(std::remove(path.c_str()), 0);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Printed const printed = printedBy([&] { world->Save(); });
+    EXPECT_EQ(printed.errors, "");
+    EXPECT_EQ(printed.output, "");
 }
 
 // A save that fails keeps its sector listed, with its edits, however the file
@@ -875,8 +878,7 @@ TEST_F(BrushTest, FailedSaveStaysPendingUntilASaveSucceeds)
         brush(X0 - 0.4f, Z0 + 300.3f, 16.0f, 0.5f);
         ASSERT_EQ(world->modifiedSectors.size(), 4u);
 
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        Printed printed;
         {
             std::optional<testsupport::FileSizeLimit> full;
             if (c.fault == Fault::diskFull) {
@@ -888,13 +890,12 @@ TEST_F(BrushTest, FailedSaveStaysPendingUntilASaveSucceeds)
                     ASSERT_EQ(std::remove(wPath.c_str()), 0);
                 }
             }
-            world->Save();
+            printed = printedBy([&] { world->Save(); });
         }
-        std::string const errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(printed.output, "");
         std::string expected = c.wFails ? std::string(c.message) + wPath + ": " + c.reason + "\n" : "";
         expected += std::string(c.message) + sPath + ": " + c.reason + "\n";
-        EXPECT_EQ(errors, expected);
+        EXPECT_EQ(printed.errors, expected);
         std::vector<unsigned int> pending { static_cast<unsigned int>(indexOf(S)) };
         if (c.wFails)
             pending.insert(pending.begin(), static_cast<unsigned int>(indexOf(W)));
@@ -908,9 +909,7 @@ TEST_F(BrushTest, FailedSaveStaysPendingUntilASaveSucceeds)
             testsupport::writeFile(sPath, sOriginal);
         if (c.fault == Fault::removeBoth)
             testsupport::writeFile(wPath, wOriginal);
-        testing::internal::CaptureStderr();
-        world->Save();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(errorsOf([&] { world->Save(); }), "");
         EXPECT_TRUE(world->modifiedSectors.empty());
         for (auto const& [g, original] : { std::make_pair(S, sOriginal), std::make_pair(W, wOriginal) }) {
             std::string const file = testsupport::readFile(sector(g).bnkFileName);
@@ -940,9 +939,7 @@ TEST_F(BrushTest, PendingSectorKeepsItsEditsWhenHeightMapsAreReadOnDemand)
     sector(S).Unload();
 
     ASSERT_EQ(std::remove(path.c_str()), 0);
-    testing::internal::CaptureStderr();
-    world->Save();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no file " + path + ": No such file or directory\n");
+    EXPECT_EQ(errorsOf([&] { world->Save(); }), "no file " + path + ": No such file or directory\n");
     EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { static_cast<unsigned int>(indexOf(S)) });
 
     testsupport::writeFile(path, original);

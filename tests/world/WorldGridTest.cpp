@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 
 #include "gamedata/Options.h"
 #include "tests/support/OptionsSnapshot.h"
+#include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
+#include "tests/world/BrushReach.h"
 #include "world/Sector.h"
 
 using Nimbrel::Math::Vector3;
@@ -184,7 +188,8 @@ TEST_F(EmptyWorldTest, NearSectorsByBoxCentre)
 TEST_F(EmptyWorldTest, NearSectorReachFollowsRaycastSize)
 {
     // Any int the settings file holds: twice the largest still reaches the
-    // whole grid, and a negative reach holds nothing.
+    // whole grid, and a negative reach holds nothing. A small one keeps sector
+    // 1425 alone: the other box centres lie 768 or more from its own in x or z.
     struct Case {
         int raycastSize;
         size_t nearCount;
@@ -194,7 +199,7 @@ TEST_F(EmptyWorldTest, NearSectorReachFollowsRaycastSize)
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << "raycast size " << c.raycastSize);
         Options::raycastSize = c.raycastSize;
-        world->UpdatePlayerZoneBB(Vector3(23040 + 200, 0, 18048));
+        world->UpdatePlayerZoneBB(Vector3(23040 + 50, 0, 18048));
         ASSERT_EQ(world->nearSectors.size(), c.nearCount);
         if (c.nearCount == 1) {
             EXPECT_EQ(world->nearSectors[0], 1425u);
@@ -202,19 +207,26 @@ TEST_F(EmptyWorldTest, NearSectorReachFollowsRaycastSize)
     }
 }
 
-// The brush reaches up to 64 beyond the pick's hit point, which lies up to the
-// raycast size from the camera, and changes samples of sectors whose box centre
-// lies up to 453 beyond it: the near sectors reach the larger of twice the raycast
-// size and the raycast size + 453, inclusive.
+// The pick's hit point lies up to the raycast size from the camera, and the
+// largest brush changes samples of sectors whose box centre lies up to its reach
+// past the hit point beyond it: the near sectors reach the larger of twice the
+// raycast size and the raycast size + that reach, inclusive.
 TEST_F(EmptyWorldTest, NearSectorReachCoversTheBrushFromThePick)
 {
+    EXPECT_EQ(worldtest::brushReachPastPick(64), 453.0f) << "a brush of radius 64";
+    float const past = worldtest::brushReachPastPick(World::largestBrushRadius);
+    // From this raycast size on, twice the raycast size reaches further.
+    int const twiceDecides = static_cast<int>(std::ceil(past));
+
     // Sector 1425 (3, 2, 5, 7) has its box centre at (23040, 512, 18048).
     struct Case {
         int raycastSize;
         float reach;
     };
-    Case const cases[] = { { 0, 453 }, { 100, 553 }, { 192, 645 }, { 449, 902 }, { 452, 905 }, { 453, 906 },
-        { 454, 908 }, { 512, 1024 }, { 2000, 4000 } };
+    Case const cases[] = { { 0, past }, { 100, 100 + past }, { 192, 192 + past },
+        { twiceDecides - 4, twiceDecides - 4 + past }, { twiceDecides - 1, twiceDecides - 1 + past },
+        { twiceDecides, 2.0f * twiceDecides }, { twiceDecides + 1, 2.0f * (twiceDecides + 1) }, { 512, 1024 },
+        { 2000, 4000 } };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << "raycast size " << c.raycastSize);
         Options::raycastSize = c.raycastSize;
@@ -314,6 +326,40 @@ TEST_F(EmptyWorldTest, QueriesWithoutData)
         SCOPED_TRACE(testing::Message() << "height " << c.height);
         world->UpdatePlayerZoneBB(Vector3(23040, c.height, 18048));
         EXPECT_EQ(world->getPlayerSector(), c.expected);
+    }
+}
+
+// The sector index is (sectorX x 8 + sectorZ) x 30 + the area's place in the
+// list, so the first index is (0, 2, 0, 0) and the last (6, 1, 7, 7); the path is
+// the data folder, "/area-" areaX, "/area-" areaX "-" areaZ, "/sector-" and the
+// four indices.
+TEST_F(EmptyWorldTest, BankFileNamesOfSectorsWithData)
+{
+    testsupport::SectorGridIndex const withData[] = { { 0, 2, 0, 0 }, { 3, 2, 5, 7 }, { 6, 1, 7, 7 } };
+    for (testsupport::SectorGridIndex const& g : withData)
+        testsupport::writeSectorFile(dataDir.path(), g, testsupport::distinctHeights());
+    delete world;
+    world = new World();
+
+    std::string const d = dataDir.path();
+    struct Case {
+        int index;
+        std::string expected;
+    };
+    Case const cases[] = {
+        { 0, d + "/area-0/area-0-2/sector-0-2-0-0.bnk" },
+        { 1425, d + "/area-3/area-3-2/sector-3-2-5-7.bnk" },
+        { 1919, d + "/area-6/area-6-1/sector-6-1-7-7.bnk" },
+        { 1, "" },    // (0, 3, 0, 0) has no data
+        { 1918, "" }, // (6, 0, 7, 7) neither
+        { -1, "" },
+        { 1920, "" },
+        { std::numeric_limits<int>::min(), "" },
+        { std::numeric_limits<int>::max(), "" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << c.index);
+        EXPECT_EQ(world->getSectorBnkFileName(c.index), c.expected);
     }
 }
 

@@ -11,12 +11,14 @@
 #include "gamedata/Options.h"
 #include "render/Camera2d.h"
 #include "render/Camera3d2.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/TempWorkDir.h"
 #include "world/Frustum.h"
 #include "world/Sector.h"
 
 using Nimbrel::Math::Vector3;
+using testsupport::outputOf;
 
 namespace {
 
@@ -241,9 +243,7 @@ TEST_F(StreamingTest, DistanceSortOrdersZoneNearestFirst)
     std::swap(world->sectors[1799], world->sectors[1859]);
     std::vector<Sector*> before = world->sectors;
 
-    testing::internal::CaptureStdout();
-    draw3d(glm::vec3(46464, 512, 8832), 0.0f, true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "updating sectors distance\n");
+    EXPECT_EQ(outputOf([&] { draw3d(glm::vec3(46464, 512, 8832), 0.0f, true); }), "updating sectors distance\n");
 
     unsigned int const zone[] = { 1739, 1799, 1859, 1918, 1919 };
     for (unsigned int i = 0; i < world->sectors.size(); ++i)
@@ -263,11 +263,12 @@ TEST_F(StreamingTest, DistanceSortMessageOncePerCall)
 {
     Frustum f;
     f.set(glm::perspective(45.0f, 2.0f, 0.1f, 4096.0f));
-    testing::internal::CaptureStdout();
-    world->Draw(f, glm::mat4(1.0f), glm::mat4(1.0f), 0, true); // zone still empty
-    world->Draw(f, glm::mat4(1.0f), glm::mat4(1.0f), 0, false);
-    world->Draw(f, glm::mat4(1.0f), glm::mat4(1.0f), 0, true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "updating sectors distance\nupdating sectors distance\n");
+    std::string const printed = outputOf([&] {
+        world->Draw(f, glm::mat4(1.0f), glm::mat4(1.0f), 0, true); // zone still empty
+        world->Draw(f, glm::mat4(1.0f), glm::mat4(1.0f), 0, false);
+        world->Draw(f, glm::mat4(1.0f), glm::mat4(1.0f), 0, true);
+    });
+    EXPECT_EQ(printed, "updating sectors distance\nupdating sectors distance\n");
 }
 
 } // namespace
