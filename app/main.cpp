@@ -52,7 +52,7 @@ void createBrush(EditorState& editor)
     editor.circleProgram = LoadShader("shaders/circle_shader.vert", "shaders/circle_shader.frag");
     glGenVertexArrays(1, &editor.ringVao);
     glGenBuffers(1, &editor.ringVbo);
-    editor.brushRadius = 16.0f;
+    editor.brushRadius = World::smallestBrushRadius;
 }
 
 float frameTimeStep()
