@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,8 +13,9 @@ namespace testsupport {
 // because xdotool's key names press both shift keys at once.
 class XdoInput {
 public:
-    // `display` (":N") names the X server to send to; empty means DISPLAY's.
-    explicit XdoInput(Window window, std::string const& display = "");
+    // `display` (":N") names the X server to send to; empty means DISPLAY's. A
+    // command still running after `secondsPerCommand` is stopped and fails.
+    explicit XdoInput(Window window, std::string const& display = "", double secondsPerCommand = 30.0);
 
     bool focus() const;
     bool keyDown(int keycode) const;
@@ -27,9 +29,10 @@ public:
     bool mouseMoveRelative(int dx, int dy) const;
 
 private:
-    bool run(std::string const& arguments) const;
+    bool run(std::vector<std::string> arguments) const;
     Window window;
-    std::string display;
+    std::vector<std::string> environment;
+    double secondsPerCommand;
 };
 
 } // namespace testsupport
