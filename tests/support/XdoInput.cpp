@@ -61,9 +61,21 @@ bool XdoInput::keyUp(int keycode) const
 
 bool XdoInput::holdKey(int keycode, double seconds) const
 {
-    bool const down = keyDown(keycode);
+    return holdKeys({ keycode }, seconds);
+}
+
+bool XdoInput::holdKeys(std::vector<int> const& keycodes, double seconds) const
+{
+    // No pause between the keys of one command: they change state together.
+    std::vector<std::string> press { "keydown", "--delay", "0" };
+    std::vector<std::string> release { "keyup", "--delay", "0" };
+    for (int keycode : keycodes)
+        press.push_back(std::to_string(keycode));
+    for (auto k = keycodes.rbegin(); k != keycodes.rend(); ++k)
+        release.push_back(std::to_string(*k));
+    bool const down = run(press);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return keyUp(keycode) && down;
+    return run(release) && down;
 }
 
 bool XdoInput::mouseMove(int x, int y) const

@@ -22,6 +22,9 @@ public:
     bool keyUp(int keycode) const;
     // Holds a key for `seconds` so that per-frame polling sees it.
     bool holdKey(int keycode, double seconds) const;
+    // Holds keys together: pressed in the given order by one command, released in
+    // the reverse order by another, so only the first is ever held alone.
+    bool holdKeys(std::vector<int> const& keycodes, double seconds) const;
     bool mouseMove(int x, int y) const;
     bool mouseDown(int button) const;
     bool mouseUp(int button) const;
