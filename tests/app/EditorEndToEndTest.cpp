@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include <glm/glm.hpp>
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/OverlayTextReader.h"
 #include "tests/support/EditorSession.h"
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
@@ -47,8 +50,11 @@ float const ground = 30.0f;
 int const keyReturn = 36;
 int const keyRightShift = 62;
 int const keyW = 25;
+int const keyQ = 24;
+int const keyLeft = 113;
 int const keyRight = 114;
 int const keyUp = 111;
+int const keyDown = 116;
 int const buttonLeft = 1;
 int const buttonRight = 3;
 
@@ -184,26 +190,19 @@ int mapMismatches(Capture const& screen, std::vector<Tile> const& tiles, MapView
     return mismatches;
 }
 
-// The edges of the clicked sector's tile, found by walking out from a pixel inside
-// it, give the view: its west edge is map x 0, its north edge map y 5888.
-std::optional<MapView> measureView(Capture const& screen, Rgb colour, int insideX, int insideY)
+// The view the map mode's first two overlay lines name, "Position: x y" and
+// "Zoom: z"; nothing while they do not read.
+std::optional<MapView> overlayView(apptest::OverlayTextReader& reader, Capture const& screen)
 {
-    if (insideX < 0 || insideY < 0 || insideX >= screen.width || insideY >= screen.height
-        || !near(screen.at(insideX, insideY), colour))
-        return std::nullopt;
-    int left = insideX, right = insideX, top = insideY;
-    while (left > 0 && near(screen.at(left - 1, insideY), colour))
-        --left;
-    while (right + 1 < screen.width && near(screen.at(right + 1, insideY), colour))
-        ++right;
-    while (top > 0 && near(screen.at(insideX, top - 1), colour))
-        --top;
-    if (left == 0 || right + 1 == screen.width || top == 0)
+    std::optional<std::string> const position = reader.readNumbers(screen, 0, "Position: ");
+    std::optional<std::string> const zoom = reader.readNumbers(screen, 1, "Zoom: ");
+    if (!position || !zoom)
         return std::nullopt;
     MapView view;
-    view.zoom = 256.0f / static_cast<float>(right + 1 - left);
-    view.centre.x = 0.0f - (left - 800.0f) * view.zoom;
-    view.centre.y = 5888.0f + (top - 400.0f) * view.zoom;
+    std::istringstream numbers(*position + " " + *zoom);
+    std::string rest;
+    if (!(numbers >> view.centre.x >> view.centre.y >> view.zoom) || numbers >> rest)
+        return std::nullopt;
     return view;
 }
 
@@ -235,8 +234,9 @@ protected:
     }
 
     // Writes the capture next to the test's other files for a person to look at.
-    std::string saveForLooking(Capture const& screen, std::string const& name) const
+    std::string saveForLooking(Capture const& screen, std::string name) const
     {
+        std::replace(name.begin(), name.end(), ' ', '-');
         std::string const path = ::testing::TempDir() + "/editor-e2e-" + name + ".png";
         return screen.save(path) ? "see " + path : "";
     }
@@ -288,25 +288,35 @@ protected:
         FAIL() << saveForLooking(last, name + "-not-looking-down");
     }
 
-    // Captures until the map shows a steady view and answers it.
-    std::optional<MapView> steadyView(Tile const& tile, glm::vec2 insidePixel)
+    // Captures until the overlay has named the same view for a second, long enough
+    // for a busy editor to have taken in every key released before, and the map
+    // shows that view; answers it.
+    std::optional<MapView> settledView(apptest::OverlayTextReader& reader, std::string const& name)
     {
+        auto const steadyFor = std::chrono::seconds(1);
         std::optional<MapView> previous;
+        auto since = std::chrono::steady_clock::now();
         std::optional<MapView> settled;
+        int mismatches = -1;
         Capture last;
         session->waitFor(
             [&](Capture const& s) {
-                std::optional<MapView> const view = measureView(s, tile.colour, int(insidePixel.x), int(insidePixel.y));
-                bool const steady = view && previous && view->centre == previous->centre && view->zoom == previous->zoom
-                    && mapMismatches(s, tiles, *view, 4.0f) == 0;
-                previous = view;
-                if (steady)
+                auto const taken = std::chrono::steady_clock::now();
+                std::optional<MapView> const view = overlayView(reader, s);
+                bool const same = view && previous && view->centre == previous->centre && view->zoom == previous->zoom;
+                if (!same) {
+                    previous = view;
+                    since = taken;
+                }
+                mismatches = same && taken - since >= steadyFor ? mapMismatches(s, tiles, *view, 4.0f) : -1;
+                if (mismatches == 0)
                     settled = view;
-                return steady;
+                return settled.has_value();
             },
-            20, &last);
+            60, &last);
         if (!settled)
-            ADD_FAILURE() << saveForLooking(last, "no-steady-view");
+            ADD_FAILURE() << saveForLooking(last, name + "-no-settled-view") << (previous ? "" : " the overlay did not read")
+                          << (mismatches > 0 ? " pixels off the view the overlay names: " + std::to_string(mismatches) : "");
         return settled;
     }
 
@@ -342,36 +352,57 @@ TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnde
     closeEditor();
 }
 
+// However far a held key moves the view (a busy machine stretches a hold), each
+// key moves it only its own way: the overlay names where the view went, exactly
+// as the camera holds it, and the map must show that view.
 TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
 {
     startEditor();
     session->input.mouseMove(400, 600); // off the tiles, so the third overlay line stays away
-    Tile const& tile = tileOf(tiles, clickedSector);
+    apptest::OverlayTextReader reader;
+    std::optional<MapView> view = settledView(reader, "start");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->centre, MapView().centre);
+    EXPECT_EQ(view->zoom, MapView().zoom);
 
-    ASSERT_TRUE(session->input.holdKey(keyRight, 0.3));
-    std::optional<MapView> const panned = steadyView(tile, { 928 - 40, 528 });
-    ASSERT_TRUE(panned);
-    EXPECT_GT(panned->centre.x, 2.0f);
-    EXPECT_LT(panned->centre.x, 600.0f);
-    EXPECT_NEAR(panned->centre.y, 5888.0f, 1.0f);
-    EXPECT_NEAR(panned->zoom, 1.0f, 0.01f);
-
-    ASSERT_TRUE(session->input.holdKey(keyUp, 0.3));
-    MapView const from = *panned;
-    std::optional<MapView> const raised = steadyView(tile, { from.screenX(128), from.screenY(5760) + 40 });
-    ASSERT_TRUE(raised);
-    EXPECT_NEAR(raised->centre.x, from.centre.x, 1.0f);
-    EXPECT_GT(raised->centre.y, from.centre.y + 2.0f);
-    EXPECT_NEAR(raised->zoom, 1.0f, 0.01f);
-
-    // W zooms in about the view's centre: the tile grows, the centre stays.
-    ASSERT_TRUE(session->input.holdKey(keyW, 0.3));
-    std::optional<MapView> const zoomed = steadyView(tile, { raised->screenX(128), raised->screenY(5760) });
-    ASSERT_TRUE(zoomed);
-    EXPECT_LT(zoomed->zoom, 0.98f);
-    EXPECT_GE(zoomed->zoom, 0.05f);
-    EXPECT_NEAR(zoomed->centre.x, raised->centre.x, 2.0f);
-    EXPECT_NEAR(zoomed->centre.y, raised->centre.y, 2.0f);
+    struct Step {
+        char const* name;
+        std::vector<int> keys; // the first wins; it is pressed first and released last
+        double seconds;
+        int x, y, zoom; // the sign of the change; 0: exactly as it was
+        std::optional<float> zoomAfter;
+    };
+    // From zoom 0.7 or so, 2.5 s of Q reach the upper limit, and from there 3 s of W
+    // the lower.
+    Step const steps[] = {
+        { "Right pans right", { keyRight }, 0.3, +1, 0, 0, {} },
+        { "Left pans left", { keyLeft }, 0.3, -1, 0, 0, {} },
+        { "Left wins over Right", { keyLeft, keyRight }, 0.3, -1, 0, 0, {} },
+        { "Up pans up", { keyUp }, 0.3, 0, +1, 0, {} },
+        { "Down pans down", { keyDown }, 0.3, 0, -1, 0, {} },
+        { "Up wins over Down", { keyUp, keyDown }, 0.3, 0, +1, 0, {} },
+        { "W zooms in", { keyW }, 0.3, 0, 0, -1, {} },
+        { "Q zooms out", { keyQ }, 0.3, 0, 0, +1, {} },
+        { "W wins over Q", { keyW, keyQ }, 0.3, 0, 0, -1, {} },
+        { "Q stops at the upper limit", { keyQ }, 2.5, 0, 0, +1, 2.0f },
+        { "W stops at the lower limit", { keyW }, 3.0, 0, 0, -1, 0.05f },
+    };
+    auto const sign = [](float from, float to) { return (to > from) - (to < from); };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        MapView const from = *view;
+        ASSERT_TRUE(session->input.holdKeys(step.keys, step.seconds));
+        view = settledView(reader, step.name);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(sign(from.centre.x, view->centre.x), step.x) << from.centre.x << " to " << view->centre.x;
+        EXPECT_EQ(sign(from.centre.y, view->centre.y), step.y) << from.centre.y << " to " << view->centre.y;
+        EXPECT_EQ(sign(from.zoom, view->zoom), step.zoom) << from.zoom << " to " << view->zoom;
+        EXPECT_GE(view->zoom, 0.05f);
+        EXPECT_LE(view->zoom, 2.0f);
+        if (step.zoomAfter) {
+            EXPECT_EQ(view->zoom, *step.zoomAfter);
+        }
+    }
     closeEditor();
 }
 

@@ -44,6 +44,7 @@ protected:
 
 glm::vec3 const down45 = glm::normalize(glm::vec3(1.0f, -1.0f, 0.0f));
 glm::vec3 const level(1.0f, 0.0f, 0.0f);
+glm::vec3 const steep(0.25f, -std::sqrt(1.0f - 0.25f * 0.25f), 0.0f);
 
 TEST_F(PickingTest, RayFindsTheTerrainWithinItsReach)
 {
@@ -67,6 +68,20 @@ TEST_F(PickingTest, RayFindsTheTerrainWithinItsReach)
         { "level over flat ground leaves the square", { 100, 150, middleZ }, -level, 512, false, 0, 0, 0 },
         { "wall 1000 along the ray", { wallX - 1000, 150, middleZ }, level, 4096, true, wallX, wallHeight,
             wallBracket },
+        // Far above the ground the march samples every 4 units, at 0, 4, ..., 1020,
+        // and stops when t reaches 1024: the last sample meets a wall 1020 along the
+        // ray, none meets one 1024 along it.
+        { "wall 1020 along the ray, the last sample", { wallX - 1020, 150, middleZ }, level, 4096, true, wallX,
+            wallHeight, wallBracket },
+        { "wall 1024 along the ray, not sampled", { wallX - 1024, 150, middleZ }, level, 4096, false, 0, 0, 0 },
+        // The same end within the default reach: steeply down, a quarter of each
+        // unit along x, so 1024 along the ray is 256 along x. Still over 10 above the
+        // ground at 1020, the ray keeps its steps of 4 and is under the wall's top
+        // from there on.
+        { "steep ray: wall 1020 along it, the last sample", { wallX - 255, 1100, middleZ }, steep, 512, true, wallX,
+            wallHeight, wallBracket },
+        { "steep ray: wall 1024 along it, not sampled", { wallX - 256, 1100, middleZ }, steep, 512, false, 0, 0,
+            0 },
         { "wall beyond 1024 along the ray", { wallX - 1030, 150, middleZ }, level, 4096, false, 0, 0, 0 },
         { "upwards never meets the ground", { 100, 150, middleZ }, glm::normalize(glm::vec3(-1, 1, 0)), 512,
             false, 0, 0, 0 },
@@ -79,7 +94,9 @@ TEST_F(PickingTest, RayFindsTheTerrainWithinItsReach)
         glm::vec3 const untouched(-7.0f, -7.0f, -7.0f);
         glm::vec3 hit = untouched;
         bool const result = RaycastToTerrain(c.origin, c.direction, world.get(), hit);
-        ASSERT_EQ(result, c.hits);
+        EXPECT_EQ(result, c.hits);
+        if (result != c.hits)
+            continue; // the other rows still report
         if (!c.hits) {
             EXPECT_EQ(hit, untouched);
             continue;

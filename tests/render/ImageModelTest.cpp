@@ -14,6 +14,21 @@ using namespace meshtest;
 
 namespace {
 
+Rgba const magenta = { 255, 0, 255, 255 };
+
+// A 1 x 1 texture of one colour, complete without mipmaps.
+unsigned int makeSolidTexture(Rgba const& colour)
+{
+    unsigned int texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
 class ImageModelTest : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::sharedGlContext(); }
@@ -73,30 +88,45 @@ TEST_F(ImageModelTest, DestructorDeletesTheGlObjects)
 
 // The tile through the 2D texture program and a map-camera-like orthographic
 // view-projection in which one map unit is one window pixel, with back-face culling on
-// as in the map mode: texture row 0 must lie along the tile's lower edge.
+// as in the map mode: texture row 0 must lie along the tile's lower edge. Another
+// texture waits on another unit, and the program's sampler may have been pointed
+// there before: the tile still shows the texture Draw was given.
 TEST_F(ImageModelTest, DrawShowsTheTextureUprightOnTheTileAtItsPosition)
 {
     testsupport::TempWorkDir workDir;
     workDir.copyShaders();
     unsigned int const program = LoadShader("shaders/2d_texture.vert", "shaders/2d_texture.frag");
     ASSERT_NE(program, 0u);
+    GLint const sampler = glGetUniformLocation(program, "uTexture");
+    ASSERT_NE(sampler, -1);
     unsigned int const texture = makeQuadrantTexture();
+    int const otherUnit = 5;
+    unsigned int const decoy = makeSolidTexture(magenta);
+    glActiveTexture(GL_TEXTURE0 + otherUnit);
+    glBindTexture(GL_TEXTURE_2D, decoy);
     ImageModel quad;
     glm::mat4 const viewProjection = glm::ortho(0.0f, 1600.0f, 0.0f, 800.0f, -1.0f, 1.0f);
 
     struct Case {
         glm::vec2 position;
+        int samplerUnitBefore;
     };
-    Case const cases[] = { { { 100, 200 } }, { { 1000, 37 } } };
+    Case const cases[] = { { { 100, 200 }, 0 }, { { 1000, 37 }, otherUnit } };
     for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << "tile at " << c.position.x << ", " << c.position.y);
+        SCOPED_TRACE(testing::Message() << "tile at " << c.position.x << ", " << c.position.y << ", sampler on unit "
+                                        << c.samplerUnitBefore << " before");
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
         clearToBlack();
+        glUseProgram(program);
+        glUniform1i(sampler, c.samplerUnitBefore);
         glUseProgram(0);
-        glActiveTexture(GL_TEXTURE5);
+        glActiveTexture(GL_TEXTURE0 + otherUnit);
         quad.Draw(viewProjection, c.position, program, texture);
 
+        GLint samplerUnit = -1;
+        glGetUniformiv(program, sampler, &samplerUnit);
+        EXPECT_EQ(samplerUnit, 0);
         EXPECT_EQ(integerState(GL_CURRENT_PROGRAM), static_cast<GLint>(program));
         EXPECT_EQ(integerState(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
         EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture));
@@ -129,6 +159,7 @@ TEST_F(ImageModelTest, DrawShowsTheTextureUprightOnTheTileAtItsPosition)
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
     glUseProgram(0);
+    glDeleteTextures(1, &decoy);
     glDeleteTextures(1, &texture);
     glDeleteProgram(program);
 }

@@ -1,18 +1,10 @@
 #include "tests/support/EditorProcess.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempWorkDir.h"
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -26,18 +18,9 @@ namespace {
 // sanitizers still stop on every error.
 std::vector<std::string> editorEnvironment(std::string const& display)
 {
-    std::vector<std::string> environment;
-    std::string asanOptions = "detect_leaks=0";
-    for (char** entry = environ; *entry; ++entry) {
-        std::string const variable = *entry;
-        if (variable.rfind("DISPLAY=", 0) == 0)
-            continue;
-        if (variable.rfind("ASAN_OPTIONS=", 0) == 0)
-            asanOptions = variable.substr(13) + ":" + asanOptions;
-        else
-            environment.push_back(variable);
-    }
-    environment.push_back("ASAN_OPTIONS=" + asanOptions);
+    std::vector<std::string> environment = currentEnvironment({ "DISPLAY", "ASAN_OPTIONS" });
+    char const* const asanOptions = std::getenv("ASAN_OPTIONS");
+    environment.push_back("ASAN_OPTIONS=" + (asanOptions ? std::string(asanOptions) + ":" : "") + "detect_leaks=0");
     if (!display.empty())
         environment.push_back("DISPLAY=" + display);
     return environment;
@@ -52,33 +35,19 @@ EditorProcess::EditorProcess(std::string const& workDir, std::string const& disp
     , outPath(workDir + "/editor.stdout")
     , errPath(workDir + "/editor.stderr")
 {
-    std::vector<std::string> const environment = editorEnvironment(display);
-    std::vector<char*> envp;
-    for (std::string const& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    pid = fork();
-    if (pid != 0)
-        return;
-    // Child: only async-signal-safe work from here until exec.
-    if (chdir(workDir.c_str()) != 0)
-        _exit(126);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0)
-        _exit(126);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    execle(EDITOR_BINARY, EDITOR_BINARY, static_cast<char*>(nullptr), envp.data());
-    _exit(127);
+    ChildCommand editor;
+    editor.arguments = { EDITOR_BINARY };
+    editor.environment = editorEnvironment(display);
+    editor.workDir = workDir;
+    editor.outputPath = outPath;
+    editor.errorPath = errPath;
+    pid = startChild(editor);
 }
 
 EditorProcess::~EditorProcess()
 {
-    if (pid > 0 && !exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    if (!exited)
+        stopChild(pid, SIGKILL);
 }
 
 bool EditorProcess::running()
@@ -89,21 +58,9 @@ bool EditorProcess::running()
 
 bool EditorProcess::waitForExit(double seconds, int& status)
 {
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!exited) {
-        int raw = 0;
-        pid_t const done = waitpid(pid, &raw, WNOHANG);
-        if (done == pid) {
-            exited = true;
-            exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    exited = exited || waitForChild(pid, seconds, exitStatus);
     status = exitStatus;
-    return true;
+    return exited;
 }
 
 std::string EditorProcess::standardOutput() const

@@ -8,7 +8,8 @@ namespace testsupport {
 
 // The built editor binary, started in a working directory of the test's choice with
 // its standard output and error captured to files there. A process still running when
-// the object goes is killed, so a failing test leaves nothing behind.
+// the object goes is killed, so a failing test leaves nothing behind; one that
+// outlives the test process is killed with it.
 class EditorProcess {
 public:
     // `display` is the DISPLAY to give the editor; an empty text removes DISPLAY.
@@ -18,6 +19,7 @@ public:
     EditorProcess& operator=(EditorProcess const&) = delete;
 
     bool running();
+    pid_t processId() const { return pid; }
     // Waits up to `seconds` for the process to end; true with its exit status in
     // `status` (a signal counts as 128 + its number) when it ended.
     bool waitForExit(double seconds, int& status);

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,14 +13,18 @@ namespace testsupport {
 // because xdotool's key names press both shift keys at once.
 class XdoInput {
 public:
-    // `display` (":N") names the X server to send to; empty means DISPLAY's.
-    explicit XdoInput(Window window, std::string const& display = "");
+    // `display` (":N") names the X server to send to; empty means DISPLAY's. A
+    // command still running after `secondsPerCommand` is stopped and fails.
+    explicit XdoInput(Window window, std::string const& display = "", double secondsPerCommand = 30.0);
 
     bool focus() const;
     bool keyDown(int keycode) const;
     bool keyUp(int keycode) const;
     // Holds a key for `seconds` so that per-frame polling sees it.
     bool holdKey(int keycode, double seconds) const;
+    // Holds keys together: pressed in the given order by one command, released in
+    // the reverse order by another, so only the first is ever held alone.
+    bool holdKeys(std::vector<int> const& keycodes, double seconds) const;
     bool mouseMove(int x, int y) const;
     bool mouseDown(int button) const;
     bool mouseUp(int button) const;
@@ -27,9 +32,10 @@ public:
     bool mouseMoveRelative(int dx, int dy) const;
 
 private:
-    bool run(std::string const& arguments) const;
+    bool run(std::vector<std::string> arguments) const;
     Window window;
-    std::string display;
+    std::vector<std::string> environment;
+    double secondsPerCommand;
 };
 
 } // namespace testsupport

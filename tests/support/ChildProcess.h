@@ -1,0 +1,42 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A program a test starts: the X server, the editor, an input command.
+struct ChildCommand {
+    std::vector<std::string> arguments;   // arguments[0] is looked up on PATH unless a path
+    std::vector<std::string> environment; // "NAME=value" entries, the whole environment
+    std::string workDir;                  // empty: the test's own
+    std::string outputPath;               // standard output; empty: /dev/null
+    std::string errorPath;                // standard error; empty: /dev/null
+    // Sent to the child when the test process goes without stopping it.
+    int deathSignal = SIGKILL;
+};
+
+// Starts the command and answers its pid, or -1. The child ends with the test
+// process however that goes (a sanitizer abort, a crash, a timeout's kill), so
+// nothing a test starts outlives it. The signal follows the thread that forks,
+// not the process: start children from the test's own thread.
+pid_t startChild(ChildCommand const& command);
+
+// Waits up to `seconds` for the child to end and reaps it; true with its exit
+// status in `status` (a signal counts as 128 + its number) when it ended.
+bool waitForChild(pid_t pid, double seconds, int& status);
+
+// Sends `signal` to the child and reaps it.
+void stopChild(pid_t pid, int signal);
+
+// This process's environment as "NAME=value" entries, less the variables named.
+std::vector<std::string> currentEnvironment(std::vector<std::string> const& leaveOut = {});
+
+// What a child writes on a pipe up to a line end, without it; empty when the
+// line has not come whole within `seconds` or the pipe closed first.
+std::string readLine(int fd, double seconds);
+
+} // namespace testsupport
