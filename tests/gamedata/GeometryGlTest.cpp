@@ -32,18 +32,6 @@ std::vector<Object*> loadObjects(PrimSpec const& prim)
     return load3DG(file.file, file.entryOffset);
 }
 
-unsigned int solidTexture(Rgba const& colour)
-{
-    unsigned int texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
-}
-
 // A square over the whole clip space, drawn with identity matrices.
 PrimSpec screenQuad(size_t uvSets)
 {
@@ -127,8 +115,8 @@ TEST_F(GeometryGlTest, PrimsThatCannotDrawStayUnbuilt)
 TEST_F(GeometryGlTest, ObjectDrawsWithTheFirstTextureOfEachPrimsMaterial)
 {
     unsigned int const program = buildTerrainProgram();
-    unsigned int const redTexture = solidTexture(red);
-    unsigned int const greenTexture = solidTexture(green);
+    unsigned int const redTexture = makeSolidTexture(red);
+    unsigned int const greenTexture = makeSolidTexture(green);
     struct Case {
         char const* label;
         bool hasMaterial;
@@ -169,7 +157,7 @@ TEST_F(GeometryGlTest, ObjectDrawsWithTheFirstTextureOfEachPrimsMaterial)
 TEST_F(GeometryGlTest, PrimDrawsThroughAMovedCameraAndAPerspectiveProjection)
 {
     unsigned int const program = buildTerrainProgram();
-    unsigned int const redTexture = solidTexture(red);
+    unsigned int const redTexture = makeSolidTexture(red);
     Material material(new unsigned char[8] {}, 0);
     material.textureIds = { redTexture };
 

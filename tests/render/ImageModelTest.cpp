@@ -14,21 +14,6 @@ using namespace meshtest;
 
 namespace {
 
-Rgba const magenta = { 255, 0, 255, 255 };
-
-// A 1 x 1 texture of one colour, complete without mipmaps.
-unsigned int makeSolidTexture(Rgba const& colour)
-{
-    unsigned int texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
-}
-
 class ImageModelTest : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::sharedGlContext(); }

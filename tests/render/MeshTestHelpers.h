@@ -17,6 +17,7 @@ Rgba const red = { 255, 0, 0, 255 };
 Rgba const green = { 0, 255, 0, 255 };
 Rgba const blue = { 0, 0, 255, 255 };
 Rgba const yellow = { 255, 255, 0, 255 };
+Rgba const magenta = { 255, 0, 255, 255 };
 
 // The whole content of a buffer object, read through a binding point nothing else uses.
 template <typename T>
@@ -55,6 +56,19 @@ inline unsigned int makeQuadrantTexture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+// A 1 x 1 texture of one colour, complete without mipmaps.
+inline unsigned int makeSolidTexture(Rgba const& colour)
+{
+    unsigned int texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
 }
