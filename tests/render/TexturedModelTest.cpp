@@ -308,10 +308,18 @@ TEST_F(TexturedModelTest, TerrainProgramLinksWithTheUniformsDrawSets)
     glDeleteProgram(program);
 }
 
+// Another texture waits on another unit, and the program's sampler has been
+// pointed there before: the mesh still shows the texture draw was given.
 TEST_F(TexturedModelTest, DrawShowsTheTextureThroughModelViewAndProjection)
 {
     unsigned int const program = buildTerrainProgram();
     unsigned int const texture = makeQuadrantTexture();
+    GLint const sampler = glGetUniformLocation(program, "uTexture0");
+    ASSERT_NE(sampler, -1);
+    int const otherUnit = 2;
+    unsigned int const decoy = makeSolidTexture(magenta);
+    glActiveTexture(GL_TEXTURE0 + otherUnit);
+    glBindTexture(GL_TEXTURE_2D, decoy);
     TexturedModel mesh;
     fillQuad(mesh);
     mesh.build();
@@ -326,10 +334,13 @@ TEST_F(TexturedModelTest, DrawShowsTheTextureThroughModelViewAndProjection)
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     clearToBlack();
-    glActiveTexture(GL_TEXTURE2);
     glUseProgram(program);
+    glUniform1i(sampler, otherUnit);
     mesh.draw(view, projection, model, texture, program);
 
+    GLint samplerUnit = -1;
+    glGetUniformiv(program, sampler, &samplerUnit);
+    EXPECT_EQ(samplerUnit, 0);
     EXPECT_EQ(integerState(GL_VERTEX_ARRAY_BINDING), 0);
     EXPECT_EQ(integerState(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
     EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture));
@@ -354,6 +365,10 @@ TEST_F(TexturedModelTest, DrawShowsTheTextureThroughModelViewAndProjection)
     }
 
     glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0 + otherUnit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDeleteTextures(1, &decoy);
     glDeleteTextures(1, &texture);
     glDeleteProgram(program);
 }
