@@ -89,10 +89,9 @@ TEST_F(CommonTexturesTest, LoadsTextureEntriesInEntryNameOrder)
 TEST_F(CommonTexturesTest, MissingBankLeavesTheTableEmptySilently)
 {
     testsupport::writeBank(dir.path() + "/otherworld.bnk", { { "grass.2db", texture("grass", 8) } });
-    std::string errors;
-    std::string const output = testsupport::outputOf([&] { errors = testsupport::errorsOf(loadCommonTextures); });
-    EXPECT_EQ(output, "");
-    EXPECT_EQ(errors, "");
+    testsupport::Printed const printed = testsupport::printedBy(loadCommonTextures);
+    EXPECT_EQ(printed.output, "");
+    EXPECT_EQ(printed.errors, "");
     EXPECT_TRUE(Textures::maps.empty());
 }
 

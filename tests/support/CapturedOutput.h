@@ -25,4 +25,18 @@ std::string errorsOf(Action action)
     return ::testing::internal::GetCapturedStderr();
 }
 
+// What an action prints on both streams.
+struct Printed {
+    std::string output;
+    std::string errors;
+};
+
+template <typename Action>
+Printed printedBy(Action action)
+{
+    Printed printed;
+    printed.errors = errorsOf([&] { printed.output = outputOf(action); });
+    return printed;
+}
+
 } // namespace testsupport

@@ -46,20 +46,8 @@ inline Sector* makeSector(testsupport::SectorGridIndex const& s = example)
 
 using testsupport::errorsOf;
 using testsupport::outputOf;
-
-// What an action prints on both streams, handed back to assert on afterwards.
-struct Printed {
-    std::string output;
-    std::string errors;
-};
-
-template <typename Action>
-Printed printedBy(Action action)
-{
-    Printed printed;
-    printed.errors = errorsOf([&] { printed.output = outputOf(action); });
-    return printed;
-}
+using testsupport::Printed;
+using testsupport::printedBy;
 
 inline std::vector<float> heightsOf(Sector const& sector)
 {

@@ -16,6 +16,7 @@
 #include "gamedata/Options.h"
 #include "render/texturedModel.h"
 #include "tests/render/MeshTestHelpers.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/FileWrites.h"
 #include "tests/support/GlContext.h"
@@ -23,12 +24,11 @@
 #include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/world/BrushReach.h"
-#include "tests/world/SectorTestSupport.h"
 #include "world/Sector.h"
 
 using Nimbrel::Math::Vector3;
-using sectortest::Printed;
-using sectortest::printedBy;
+using testsupport::Printed;
+using testsupport::printedBy;
 using testsupport::errorsOf;
 using testsupport::outputOf;
 
