@@ -7,12 +7,10 @@
 //     fuzz_seeds FOLDER [REGRESSIONS]
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "gamedata/_2DBLoader.h"
-#include "gamedata/_BNKLoader.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonBanks.h"
 #include "tests/support/LevelWriter.h"
@@ -30,25 +28,6 @@ struct Seed {
     std::string name;
     std::string bytes;
 };
-
-// The first bytes of an input that give the targets their entry offsets and, for the
-// texture target, the halving setting (the fifth byte).
-std::string offsetPrefix(std::vector<uint32_t> const& offsets, size_t length)
-{
-    std::string prefix;
-    for (uint32_t offset : offsets)
-        appendU32(prefix, offset);
-    prefix.resize(length, '\0');
-    return prefix;
-}
-
-// Bank files and sector bank files: header byte 0 is never read by the bank
-// reader; the common texture and sector targets take their settings from it.
-std::string withSettingsByte(std::string bank, unsigned char bits)
-{
-    bank[0] = char(bits);
-    return bank;
-}
 
 std::vector<unsigned char> gradient(int width, int height)
 {
@@ -101,7 +80,7 @@ std::vector<Seed> textureSeeds()
     size_t const prefix = 8;
     auto at = [&](std::string const& entry, bool halve) {
         std::string input = offsetPrefix({ uint32_t(prefix) }, prefix);
-        input[4] = halve ? 1 : 0;
+        input[4] = halve ? 1 : 0; // the texture target takes its halving setting from the fifth byte
         return input + entry;
     };
     return { { "dxt1-4x4", at(dxt1("a", 4, 4), false) }, { "dxt1-5x6", at(dxt1("odd", 5, 6), false) },
@@ -205,7 +184,7 @@ std::vector<Seed> settingsSeeds()
 
 std::vector<Seed> sectorSeeds()
 {
-    SectorGridIndex const sector { 3, 2, 5, 7 };
+    SectorGridIndex const sector = fuzzSector;
     std::string const level = sectorBankBytes({ sector.areaX, sector.areaZ, sector.sectorX, sector.sectorZ }, 16, 1);
     std::vector<float> half = distinctHeights();
     half.resize(half.size() / 2);
@@ -229,53 +208,6 @@ void writeSeeds(std::string const& folder, std::string const& target, std::vecto
         writeFile(folder + "/" + target + "/" + seed.name, seed.bytes);
 }
 
-// The bank's index, by entry name.
-std::map<std::string, unsigned long> indexOf(std::string const& bank)
-{
-    FILE* file = fmemopen(const_cast<char*>(bank.data()), bank.size(), "rb");
-    if (!file)
-        return {};
-    std::map<std::string, unsigned long> index = loadBNK(file);
-    std::fclose(file);
-    return index;
-}
-
-// A bank file laid out for a target that takes its entry offsets from the input's
-// first bytes: those offsets, then the bank.
-std::string behindOffsets(std::string const& bank, std::vector<std::string> const& entries)
-{
-    size_t const prefix = 16;
-    std::map<std::string, unsigned long> index = indexOf(bank);
-    std::vector<uint32_t> offsets;
-    for (std::string const& entry : entries)
-        offsets.push_back(uint32_t(prefix + index[entry]));
-    return offsetPrefix(offsets, prefix) + bank;
-}
-
-// A sector bank file of sector (0, 0, 0, 0), as the regression files are, with
-// its entries named for the sector the sector target reads (3, 2, 5, 7): the
-// names are as long, so only the name table changes.
-std::string asTargetSector(std::string bank)
-{
-    std::string const from = sectorEntryName({ 0, 0, 0, 0 }, "");
-    std::string const to = sectorEntryName({ 3, 2, 5, 7 }, "");
-    for (size_t at = bank.find(from); at != std::string::npos; at = bank.find(from, at + to.size()))
-        bank.replace(at, from.size(), to);
-    return bank;
-}
-
-// How each target takes a regression file: "instance_entry" and "geometry_entry"
-// behind the entry offsets of their scene entries, "common_textures" and
-// "sector_file" whole, with a settings byte (sector files renamed to the target's
-// sector).
-using Layout = std::string (*)(std::string const& bank);
-std::map<std::string, Layout> const regressionLayouts = {
-    { "instance_entry", [](std::string const& bank) { return behindOffsets(bank, { "scene.2dm", "scene.3dg", "scene.3dd" }); } },
-    { "geometry_entry", [](std::string const& bank) { return behindOffsets(bank, { "scene.3dg" }); } },
-    { "common_textures", [](std::string const& bank) { return withSettingsByte(bank, 0); } },
-    { "sector_file", [](std::string const& bank) { return withSettingsByte(asTargetSector(bank), 1 << 1 | 1 << 3); } },
-};
-
 // The bank files of fuzz/regressions/ (tools/write_regression_files), shapes that
 // once made a reader work or allocate far beyond their size, each laid out for the
 // target its name tells (tests/support/RegressionTargets.cpp). A file that no
@@ -289,16 +221,14 @@ bool writeRegressionSeeds(std::string const& folder, std::string const& regressi
     bool written = true;
     for (auto const& file : std::filesystem::directory_iterator(regressions)) {
         std::string const name = file.path().filename().string();
-        std::string const target = regressionFuzzTarget(name);
-        auto const layout = regressionLayouts.find(target);
-        if (layout == regressionLayouts.end()) {
-            std::fprintf(stderr, "no fuzz target takes %s: %s\n", file.path().c_str(),
-                target.empty() ? "its name starts with no target's prefix (tests/support/RegressionTargets.cpp)"
-                               : "its target has no layout in fuzz/seeds.cpp");
+        RegressionTarget const* row = regressionTargetOf(name);
+        if (!row) {
+            std::fprintf(stderr, "no fuzz target takes %s: its name starts with no target's prefix "
+                "(tests/support/RegressionTargets.cpp)\n", file.path().c_str());
             written = false;
             continue;
         }
-        writeSeeds(folder, layout->first, { { name, layout->second(readFile(file.path().string())) } });
+        writeSeeds(folder, row->target, { { name, row->layout(readFile(file.path().string())) } });
     }
     return written;
 }

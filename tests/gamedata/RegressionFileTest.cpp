@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +34,7 @@
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/RegressionTargets.h"
 #include "tests/support/SceneEntryWriter.h"
+#include "tests/support/SectorFileWriter.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
 #include "tests/support/WorkCount.h"
@@ -476,8 +478,9 @@ TEST(RegressionFileTest, CommonTexturesSharingOneTailAllocateInStepWithTheFile)
 
 // ---------------------------------------------------------------------------
 // scripts/fuzz adds each file of fuzz/regressions/ to the corpus of the fuzz
-// target that the start of its name tells; a file whose name tells none would be
-// fuzzed by none.
+// target that the start of its name tells, laid out as that target takes its
+// input; a file whose name tells none would be fuzzed by none, and a file laid
+// out wrongly would give its target none of the shape it holds.
 
 TEST(RegressionFileTest, NameStartTellsTheFuzzTarget)
 {
@@ -500,7 +503,8 @@ TEST(RegressionFileTest, NameStartTellsTheFuzzTarget)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.name + "\"");
-        EXPECT_EQ(regressionFuzzTarget(c.name), c.target);
+        RegressionTarget const* row = regressionTargetOf(c.name);
+        EXPECT_EQ(row ? row->target : "", std::string(c.target));
     }
 }
 
@@ -509,12 +513,109 @@ TEST(RegressionFileTest, EveryFileHasAFuzzTarget)
     for (auto const& file : std::filesystem::directory_iterator(regressionFolder)) {
         std::string const name = file.path().filename().string();
         SCOPED_TRACE(name);
-        std::string const target = regressionFuzzTarget(name);
-        if (target.empty()) {
+        RegressionTarget const* row = regressionTargetOf(name);
+        if (!row) {
             ADD_FAILURE() << "its name starts with no fuzz target's prefix (tests/support/RegressionTargets.cpp)";
             continue;
         }
-        std::string const source = std::string(EDITOR_SOURCE_DIR) + "/fuzz/targets/" + target + ".cpp";
+        std::string const source = std::string(EDITOR_SOURCE_DIR) + "/fuzz/targets/" + row->target + ".cpp";
         EXPECT_TRUE(std::filesystem::is_regular_file(source)) << "no fuzz target " << source;
+    }
+}
+
+namespace {
+
+std::map<std::string, unsigned long> bankIndex(std::string const& bank)
+{
+    CountingFile file(bank);
+    return loadBNK(file.file);
+}
+
+// The input's first bytes give the entry offsets of the file's entries with these
+// extensions, in this order, each a u32: from each offset on, the input holds what
+// the file holds from that entry on.
+void expectEntriesAtOffsets(std::string const& input, std::string const& file, std::vector<std::string> const& extensions)
+{
+    std::map<std::string, unsigned long> const index = bankIndex(file);
+    for (size_t k = 0; k < extensions.size(); ++k) {
+        std::string const& extension = extensions[k];
+        SCOPED_TRACE("the " + extension + " entry");
+        auto const named = [&](auto const& entry) {
+            return entry.first.size() > extension.size()
+                && entry.first.compare(entry.first.size() - extension.size(), extension.size(), extension) == 0;
+        };
+        ASSERT_EQ(std::count_if(index.begin(), index.end(), named), 1) << "the file holds one such entry";
+        unsigned long const entryAt = std::find_if(index.begin(), index.end(), named)->second;
+        uint32_t const offset = u32At(input, 4 * k);
+        ASSERT_LE(offset, input.size());
+        EXPECT_TRUE(input.compare(offset, std::string::npos, file, entryAt, std::string::npos) == 0)
+            << "the input's offset " << offset << " does not lead to the file's entry at " << entryAt;
+    }
+}
+
+// The input is the file, its header byte 0 (read by no reader) the target's settings.
+void expectWholeFile(std::string const& input, std::string const& file)
+{
+    ASSERT_EQ(input.size(), file.size());
+    EXPECT_TRUE(input.compare(1, std::string::npos, file, 1, std::string::npos) == 0) << "only byte 0 differs";
+}
+
+// The input is a sector bank file of the sector the target reads, (3, 2, 5, 7),
+// with the entries of the regression file's sector (0, 0, 0, 0): the same entries
+// at the same offsets, named for the target's sector, and their bytes as the file
+// holds them.
+void expectFuzzSectorFile(std::string const& input, std::string const& file)
+{
+    std::string const fileSector = sectorEntryName({ 0, 0, 0, 0 }, "");
+    std::string const targetSector = sectorEntryName({ 3, 2, 5, 7 }, "");
+    std::map<std::string, unsigned long> expected;
+    unsigned long firstEntry = file.size();
+    for (auto const& entry : bankIndex(file)) {
+        ASSERT_EQ(entry.first.rfind(fileSector, 0), 0u) << entry.first << " is not an entry of the file's sector";
+        expected[targetSector + entry.first.substr(fileSector.size())] = entry.second;
+        firstEntry = std::min(firstEntry, entry.second);
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(bankIndex(input), expected);
+    ASSERT_EQ(input.size(), file.size());
+    EXPECT_TRUE(input.compare(firstEntry, std::string::npos, file, firstEntry, std::string::npos) == 0)
+        << "the entries' bytes changed";
+}
+
+// How each fuzz target reads its input (fuzz/targets/TARGET.cpp), stated here.
+struct TargetInput {
+    char const* target;
+    void (*expectReads)(std::string const& input, std::string const& file);
+};
+
+TargetInput const targetInputs[] = {
+    { "instance_entry",
+        [](std::string const& input, std::string const& file) {
+            expectEntriesAtOffsets(input, file, { ".2dm", ".3dg", ".3dd" });
+        } },
+    { "geometry_entry",
+        [](std::string const& input, std::string const& file) { expectEntriesAtOffsets(input, file, { ".3dg" }); } },
+    { "common_textures", expectWholeFile },
+    { "sector_file", expectFuzzSectorFile },
+};
+
+} // namespace
+
+TEST(RegressionFileTest, EveryFileIsLaidOutAsItsTargetReadsIt)
+{
+    for (auto const& path : std::filesystem::directory_iterator(regressionFolder)) {
+        std::string const name = path.path().filename().string();
+        SCOPED_TRACE(name);
+        RegressionTarget const* row = regressionTargetOf(name);
+        if (!row)
+            continue; // EveryFileHasAFuzzTarget names it
+        auto const input = std::find_if(std::begin(targetInputs), std::end(targetInputs),
+            [&](TargetInput const& t) { return t.target == std::string(row->target); });
+        if (input == std::end(targetInputs)) {
+            ADD_FAILURE() << "no statement here of how " << row->target << " reads its input";
+            continue;
+        }
+        std::string const file = regressionFile(name);
+        input->expectReads(row->layout(file), file);
     }
 }

@@ -1,12 +1,21 @@
 #include "tests/render/TextTestSupport.h"
 
 #include <cstring>
+#include <iomanip>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "tests/render/FontGlyphPictures.h"
 
 namespace {
 
 using texttest::FontImage;
+using texttest::fontGlyphPictures;
+using texttest::GlyphPicture;
 using texttest::glyphOf;
+using texttest::glyphPictureRows;
 using texttest::Texel;
 using texttest::TextTest;
 
@@ -135,6 +144,80 @@ TEST_F(TextTest, EveryGlyphCellHoldsItsPixelBlock)
         EXPECT_EQ(image.at(expected.firstColumn, expected.lastRow), transparent);
         EXPECT_EQ(image.at(expected.lastColumn, expected.lastRow), transparent);
     }
+}
+
+// The glyph cells stand side by side in the texture from this column on, in rows
+// 1 to 17, each followed by one transparent column.
+int const firstCellColumn = 1;
+int const cellTopRow = 1;
+
+char pictureTexel(Texel const& texel)
+{
+    if (texel == transparent)
+        return '.';
+    if (texel == black)
+        return '+';
+    if (texel == white)
+        return '#';
+    return '?';
+}
+
+// The texels of `width` columns from `firstColumn`, in the rows of a cell, as
+// picture rows.
+std::vector<std::string> pictureAt(FontImage const& image, int firstColumn, int width)
+{
+    std::vector<std::string> rows;
+    for (int row = cellTopRow; row < cellTopRow + glyphPictureRows; ++row) {
+        std::string line;
+        for (int column = firstColumn; column < firstColumn + width; ++column)
+            line += pictureTexel(image.at(column, row));
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+// Expected and actual side by side, the cell and the column after it apart, and
+// the rows that differ marked.
+std::string sideBySide(std::vector<std::string> const& expected, std::vector<std::string> const& actual, int width)
+{
+    auto shown = [&](std::string const& row) { return row.substr(0, width) + "|" + row.substr(width); };
+    std::ostringstream out;
+    out << "  " << std::left << std::setw(width + 6) << "expected" << "actual\n";
+    for (size_t row = 0; row < expected.size(); ++row) {
+        out << "  " << shown(expected[row]) << "    " << shown(actual[row]);
+        if (expected[row] != actual[row])
+            out << "  <- row " << cellTopRow + row;
+        out << "\n";
+    }
+    return out.str();
+}
+
+// Every texel of every glyph, against the glyph's picture (FontGlyphPictures.h).
+// The cells and their transparent columns, in the pictures' order, fill the strip:
+// the last cell's transparent column is the frame's.
+TEST_F(TextTest, EveryGlyphCellShowsItsPicture)
+{
+    FontImage const image = texttest::readFontTexture();
+    ASSERT_EQ(image.height, cellTopRow + glyphPictureRows + 1);
+    int column = firstCellColumn;
+    for (GlyphPicture const& glyph : fontGlyphPictures) {
+        SCOPED_TRACE(std::string("glyph ") + glyph.character);
+        std::vector<std::string> expected(std::begin(glyph.rows), std::end(glyph.rows));
+        int const width = static_cast<int>(expected[0].size());
+        for (std::string& row : expected) {
+            ASSERT_EQ(static_cast<int>(row.size()), width) << "a picture's rows are as wide as its cell";
+            row += '.'; // the transparent column after the cell
+        }
+        ASSERT_LT(column + width, image.width) << "the cell lies in the strip";
+        std::vector<std::string> const actual = pictureAt(image, column, width + 1);
+        if (actual != expected) {
+            ADD_FAILURE() << "glyph '" << glyph.character << "' (columns " << column << "-" << column + width - 1
+                          << ", then its transparent column) differs from its picture:\n"
+                          << sideBySide(expected, actual, width);
+        }
+        column += width + 1;
+    }
+    EXPECT_EQ(column, image.width) << "the cells and their transparent columns fill the strip";
 }
 
 TEST_F(TextTest, GlyphTablesDescribeTheFont)
