@@ -1,7 +1,7 @@
 // Writes the bank files that once made a reader work, allocate or write far
 // beyond their size, for the regression replay test and the fuzzers' corpora
-// (scripts/fuzz has fuzz/seeds.cpp lay each out for the target its name begins
-// with: tests/support/RegressionTargets.cpp).
+// (tests/support/RegressionTargets.cpp lays each out for the target its name
+// begins with, and scripts/fuzz's seed writer adds it to that target's corpus).
 //
 //   write_regression_files [FOLDER]     (default: fuzz/regressions)
 //
