@@ -174,7 +174,7 @@ TEST(StartedProcessesTest, ServerEditorAndInputCommandEndWithTheTestProcess)
     writeHangingXdotool(workDir.path(), pidPath);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t const standIn = fork();
+    pid_t const standIn = testsupport::forkEndingWithThisProcess(SIGKILL);
     ASSERT_GE(standIn, 0);
     if (standIn == 0) {
         close(fds[0]);
@@ -192,8 +192,7 @@ TEST(StartedProcessesTest, ServerEditorAndInputCommandEndWithTheTestProcess)
     std::vector<ProcessIdentity> const started = { identify("Xvfb", xvfbPid), identify("editor", editorPid),
         identify("xdotool", xdotoolPid) };
 
-    kill(standIn, SIGKILL);
-    waitpid(standIn, nullptr, 0);
+    testsupport::stopChild(standIn, SIGKILL);
     ASSERT_FALSE(report.empty()) << "the stand-in did not get the editor's window up";
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (ProcessIdentity const& process : started) {

@@ -42,16 +42,18 @@ bool redirect(char const* path, int target)
     return moved;
 }
 
-// In the child just forked: has the kernel send `signal` to it when the process
-// that forked it goes. `parent` is that process's pid, taken before the fork;
-// when it has gone already, before the request was made, the child ends here.
-void endWithParent(pid_t parent, int signal)
-{
-    if (prctl(PR_SET_PDEATHSIG, signal) != 0 || getppid() != parent)
-        _exit(parentGone);
-}
-
 } // namespace
+
+pid_t forkEndingWithThisProcess(int deathSignal)
+{
+    pid_t const parent = getpid();
+    pid_t const pid = fork();
+    // When the parent has gone already, before the request was made, the child
+    // ends here.
+    if (pid == 0 && (prctl(PR_SET_PDEATHSIG, deathSignal) != 0 || getppid() != parent))
+        _exit(parentGone);
+    return pid;
+}
 
 pid_t startChild(ChildCommand const& command)
 {
@@ -64,11 +66,9 @@ pid_t startChild(ChildCommand const& command)
     char const* const workDir = command.workDir.empty() ? nullptr : command.workDir.c_str();
     char const* const out = command.outputPath.empty() ? devNull : command.outputPath.c_str();
     char const* const err = command.errorPath.empty() ? devNull : command.errorPath.c_str();
-    pid_t const parent = getpid();
-    pid_t const pid = fork();
+    pid_t const pid = forkEndingWithThisProcess(command.deathSignal);
     if (pid != 0)
         return pid;
-    endWithParent(parent, command.deathSignal);
     if ((workDir && chdir(workDir) != 0) || !redirect(out, STDOUT_FILENO) || !redirect(err, STDERR_FILENO))
         _exit(setupFailed);
     execvpe(argv[0], argv.data(), envp.data());

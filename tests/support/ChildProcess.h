@@ -19,10 +19,14 @@ struct ChildCommand {
     int deathSignal = SIGKILL;
 };
 
-// Starts the command and answers its pid, or -1. The child ends with the test
-// process however that goes (a sanitizer abort, a crash, a timeout's kill), so
-// nothing a test starts outlives it. The signal follows the thread that forks,
-// not the process: start children from the test's own thread.
+// fork(), with a child that is sent `deathSignal` when this process goes, however
+// that goes (a sanitizer abort, a crash, a timeout's kill), so nothing a test
+// starts outlives it. The signal follows the thread that forks, not the process:
+// fork from the test's own thread.
+pid_t forkEndingWithThisProcess(int deathSignal);
+
+// Starts the command as a child that ends with this process, and answers its pid,
+// or -1.
 pid_t startChild(ChildCommand const& command);
 
 // Waits up to `seconds` for the child to end and reaps it; true with its exit
