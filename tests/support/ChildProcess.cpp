@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -19,6 +20,9 @@ namespace {
 int const setupFailed = 126;
 int const execFailed = 127;
 int const parentGone = 125;
+
+// How long a child asked to stop gets before it is killed.
+double const stopGraceSeconds = 5;
 
 char const* const devNull = "/dev/null";
 
@@ -40,6 +44,12 @@ bool redirect(char const* path, int target)
     bool const moved = dup2(fd, target) == target;
     close(fd);
     return moved;
+}
+
+void reap(pid_t pid)
+{
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
@@ -97,7 +107,13 @@ void stopChild(pid_t pid, int signal)
     if (pid <= 0)
         return;
     kill(pid, signal);
-    waitpid(pid, nullptr, 0);
+    int status = 0;
+    if (waitForChild(pid, stopGraceSeconds, status))
+        return;
+    // One that ignores the signal would otherwise hold the test until its time
+    // runs out, then be left unreaped.
+    kill(pid, SIGKILL);
+    reap(pid);
 }
 
 std::vector<std::string> currentEnvironment(std::vector<std::string> const& leaveOut)

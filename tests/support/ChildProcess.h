@@ -33,7 +33,8 @@ pid_t startChild(ChildCommand const& command);
 // status in `status` (a signal counts as 128 + its number) when it ended.
 bool waitForChild(pid_t pid, double seconds, int& status);
 
-// Sends `signal` to the child and reaps it.
+// Sends `signal` to the child and reaps it; one that has not ended a few seconds
+// later is killed.
 void stopChild(pid_t pid, int signal);
 
 // This process's environment as "NAME=value" entries, less the variables named.
