@@ -16,16 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EditorProcess.h"
+#include "tests/support/EditorSession.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/X11Window.h"
 #include "tests/support/XdoInput.h"
 #include "tests/support/XvfbServer.h"
 
 // What the end-to-end tests start (their X server, the editor, the input
-// commands) is reaped when it is stopped, and does not outlive them, however
-// their process ends.
+// commands) is reaped when it is stopped, is answered at once when it cannot
+// start, and does not outlive them, however their process ends.
 namespace {
 
 using testsupport::TempDir;
@@ -297,7 +299,7 @@ void dropEditorThatEnded()
     TempDir dir;
     // Without a display the editor ends at once.
     testsupport::EditorProcess editor(dir.path(), "");
-    ASSERT_GT(editor.processId(), 0);
+    ASSERT_TRUE(editor.started());
     ASSERT_TRUE(endsUnreaped(editor.processId(), startSeconds)) << "the editor did not end without a display";
 }
 
@@ -341,6 +343,97 @@ TEST(StartedProcessesTest, EveryOwnerReapsTheChildrenItStops)
         ASSERT_EQ(childrenLeft(), "") << "children before the owner started one";
         owner.startAndStop();
         EXPECT_EQ(childrenLeft(), "") << "running or unreaped once the owner stopped them";
+        endChildrenLeft();
+    }
+}
+
+// Each has one owner start a child that cannot start (in a folder missing from
+// `emptyDir`, or with `emptyDir` alone on PATH), and answers whether the owner
+// took the start as failed.
+struct FailedStart {
+    char const* name;
+    bool (*start)(std::string const& emptyDir);
+    char const* says; // in what the failed start prints
+};
+
+bool startMissingProgram(std::string const&)
+{
+    testsupport::ChildCommand missing;
+    missing.arguments = { "no-such-program" };
+    return testsupport::startChild(missing) < 0;
+}
+
+bool startInMissingFolder(std::string const& emptyDir)
+{
+    testsupport::ChildCommand command = sleeper();
+    command.workDir = emptyDir + "/missing";
+    return testsupport::startChild(command) < 0;
+}
+
+bool startWithUnwritableOutput(std::string const& emptyDir)
+{
+    testsupport::ChildCommand command = sleeper();
+    command.outputPath = emptyDir + "/missing/out";
+    return testsupport::startChild(command) < 0;
+}
+
+bool startEditorInMissingFolder(std::string const& emptyDir)
+{
+    testsupport::EditorProcess editor(emptyDir + "/missing", "");
+    int status = 0;
+    return !editor.started() && !editor.running() && !editor.waitForExit(startSeconds, status);
+}
+
+bool startSessionInMissingFolder(std::string const& emptyDir)
+{
+    testsupport::XvfbServer xvfb;
+    testsupport::EditorSession session(emptyDir + "/missing", xvfb.display(), startSeconds);
+    return xvfb.running() && !session.ready();
+}
+
+bool startXvfbOffPath(std::string const& emptyDir)
+{
+    setenv("PATH", emptyDir.c_str(), 1);
+    return !testsupport::XvfbServer(startSeconds).running();
+}
+
+bool startXdotoolOffPath(std::string const& emptyDir)
+{
+    setenv("PATH", emptyDir.c_str(), 1);
+    return !testsupport::XdoInput(0, "", startSeconds).keyDown(keyW);
+}
+
+FailedStart const failedStarts[] = {
+    { "startChild, no such program", startMissingProgram, "cannot start no-such-program: exec: No such file" },
+    { "startChild, no working folder", startInMissingFolder, "cannot start sleep: working folder " },
+    { "startChild, an output file it cannot make", startWithUnwritableOutput, "cannot start sleep: output file " },
+    { "EditorProcess, no working folder", startEditorInMissingFolder, "cannot start " EDITOR_BINARY ": working folder " },
+    { "EditorSession, no working folder", startSessionInMissingFolder,
+        "cannot start " EDITOR_BINARY ": working folder " },
+    { "XvfbServer, no Xvfb", startXvfbOffPath, "cannot start Xvfb: exec: No such file" },
+    { "XdoInput, no xdotool", startXdotoolOffPath, "cannot start xdotool: exec: No such file" },
+};
+
+// A child that cannot start is answered at once, says why, and leaves nothing
+// behind, instead of being waited for until a time limit runs out.
+TEST(StartedProcessesTest, FailedStartIsAnsweredAtOnceAndSaysWhy)
+{
+    for (FailedStart const& failedStart : failedStarts) {
+        SCOPED_TRACE(failedStart.name);
+        TempDir emptyDir;
+        SavedPath const savedPath;
+        bool failed = false;
+        double took = 0;
+        std::string const printed = testsupport::errorsOf([&] {
+            auto const start = std::chrono::steady_clock::now();
+            failed = failedStart.start(emptyDir.path());
+            took = secondsSince(start);
+        });
+        EXPECT_TRUE(failed) << "taken for started";
+        EXPECT_LT(took, startSeconds / 2) << "waited for a child that never started";
+        EXPECT_TRUE(printed.find(failedStart.says) != std::string::npos)
+            << "expected a line with \"" << failedStart.says << "\", printed: \"" << printed << "\"";
+        EXPECT_EQ(childrenLeft(), "");
         endChildrenLeft();
     }
 }

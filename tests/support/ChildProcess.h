@@ -25,8 +25,10 @@ struct ChildCommand {
 // fork from the test's own thread.
 pid_t forkEndingWithThisProcess(int deathSignal);
 
-// Starts the command as a child that ends with this process, and answers its pid,
-// or -1.
+// Starts the command as a child that ends with this process, and answers its pid
+// once its program runs. When it cannot (no fork, a working folder or output file
+// it cannot have, no such program), answers -1 at once, with nothing left to reap,
+// and says why on standard error.
 pid_t startChild(ChildCommand const& command);
 
 // Waits up to `seconds` for the child to end and reaps it; true with its exit
