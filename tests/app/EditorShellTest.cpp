@@ -26,6 +26,7 @@ TEST(EditorShellTest, OpensItsWindowRunsAndClosesCleanlyOnRequest)
     TempWorkDir dir;
     dir.copyShaders();
     EditorProcess editor(dir.path(), xvfb.display());
+    ASSERT_TRUE(editor.started()) << "the editor could not be started";
     Window window = x11.waitForWindow("OpenGL Project", 30);
     ASSERT_NE(window, 0u) << editor.standardError();
 
@@ -49,6 +50,7 @@ TEST(EditorShellTest, WithoutDisplayExitsNonZeroWithMessage)
 {
     TempDir dir;
     EditorProcess editor(dir.path(), "");
+    ASSERT_TRUE(editor.started()) << "the editor could not be started";
     int status = 0;
     ASSERT_TRUE(editor.waitForExit(30, status));
     EXPECT_NE(status, 0);

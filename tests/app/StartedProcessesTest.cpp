@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -13,15 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EditorProcess.h"
+#include "tests/support/EditorSession.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/X11Window.h"
 #include "tests/support/XdoInput.h"
 #include "tests/support/XvfbServer.h"
 
 // What the end-to-end tests start (their X server, the editor, the input
-// commands) must not outlive them, however their process ends.
+// commands) is reaped when it is stopped, is answered at once when it cannot
+// start, and does not outlive them, however their process ends.
 namespace {
 
 using testsupport::TempDir;
@@ -38,15 +44,22 @@ struct ProcessIdentity {
     std::string startTime;
 };
 
-// The state letter and start time of a process, from /proc; nothing once it has
-// gone and been reaped.
-std::optional<std::pair<char, std::string>> processStat(pid_t pid)
+// What /proc tells of a process while it exists, a zombie included.
+struct ProcessStat {
+    std::string name;
+    char state = '?';
+    pid_t parent = -1;
+    std::string startTime;
+};
+
+std::optional<ProcessStat> processStat(pid_t pid)
 {
     std::string const stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t const nameStart = stat.find('(');
     size_t const nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos)
+    if (nameStart == std::string::npos || nameEnd == std::string::npos)
         return std::nullopt;
-    // After the name: the state (field 3), ..., the start time (field 22).
+    // After the name: the state (field 3), the parent (4), ..., the start time (22).
     std::istringstream fields(stat.substr(nameEnd + 1));
     std::vector<std::string> values;
     for (std::string value; fields >> value;)
@@ -54,21 +67,22 @@ std::optional<std::pair<char, std::string>> processStat(pid_t pid)
     int const startTimeField = 22 - 3;
     if (static_cast<int>(values.size()) <= startTimeField)
         return std::nullopt;
-    return std::make_pair(values[0][0], values[startTimeField]);
+    return ProcessStat { stat.substr(nameStart + 1, nameEnd - nameStart - 1), values[0][0], std::atoi(values[1].c_str()),
+        values[startTimeField] };
 }
 
 ProcessIdentity identify(std::string const& name, pid_t pid)
 {
-    std::optional<std::pair<char, std::string>> const stat = processStat(pid);
-    return { name, pid, stat ? stat->second : "" };
+    std::optional<ProcessStat> const stat = processStat(pid);
+    return { name, pid, stat ? stat->startTime : "" };
 }
 
 // Still running: not gone, not a zombie waiting to be reaped, not another
 // process under the same pid.
 bool alive(ProcessIdentity const& process)
 {
-    std::optional<std::pair<char, std::string>> const stat = processStat(process.pid);
-    return stat && stat->first != 'Z' && stat->first != 'X' && stat->second == process.startTime;
+    std::optional<ProcessStat> const stat = processStat(process.pid);
+    return stat && stat->state != 'Z' && stat->state != 'X' && stat->startTime == process.startTime;
 }
 
 bool endsBy(ProcessIdentity const& process, std::chrono::steady_clock::time_point deadline)
@@ -81,12 +95,14 @@ bool endsBy(ProcessIdentity const& process, std::chrono::steady_clock::time_poin
     return true;
 }
 
-// An "xdotool" that writes its pid into `pidPath` and then hangs, in `dir`.
-void writeHangingXdotool(std::string const& dir, std::string const& pidPath)
+// An "xdotool" in `dir` that hangs, having written its pid into `pidPath` when
+// one is named.
+void writeHangingXdotool(std::string const& dir, std::string const& pidPath = "")
 {
     std::string const path = dir + "/xdotool";
-    testsupport::writeFile(path,
-        "#!/bin/sh\necho $$ > " + pidPath + "\nexec sleep " + std::to_string(static_cast<int>(hangSeconds)) + "\n");
+    std::string const writePid = pidPath.empty() ? "" : "echo $$ > " + pidPath + "\n";
+    testsupport::writeFile(
+        path, "#!/bin/sh\n" + writePid + "exec sleep " + std::to_string(static_cast<int>(hangSeconds)) + "\n");
     chmod(path.c_str(), 0755);
 }
 
@@ -123,27 +139,303 @@ private:
     std::string path;
 };
 
-TEST(StartedProcessesTest, HangingInputCommandFailsAtItsTimeLimitAndEnds)
+// Whether this process has a child, running or ended and not yet reaped.
+// WNOWAIT leaves an ended child waitable: the look reaps nothing.
+bool hasChild()
+{
+    siginfo_t info {};
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+        return true;
+    return errno != ECHILD;
+}
+
+std::vector<pid_t> childrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+    DIR* const proc = opendir("/proc");
+    if (!proc)
+        return children;
+    for (dirent const* entry = readdir(proc); entry; entry = readdir(proc)) {
+        pid_t const pid = std::atoi(entry->d_name);
+        std::optional<ProcessStat> const stat = pid > 0 ? processStat(pid) : std::nullopt;
+        if (stat && stat->parent == getpid())
+            children.push_back(pid);
+    }
+    closedir(proc);
+    return children;
+}
+
+// This process's children, running or unreaped, as "pid name state" entries;
+// empty when it has none.
+std::string childrenLeft()
+{
+    if (!hasChild())
+        return "";
+    std::string left;
+    for (pid_t pid : childrenOfThisProcess()) {
+        std::optional<ProcessStat> const stat = processStat(pid);
+        if (stat)
+            left += std::to_string(pid) + " " + stat->name + " " + stat->state + "; ";
+    }
+    return left.empty() ? "a child /proc does not show" : left;
+}
+
+// Not through stopChild, which is under test.
+void endChildrenLeft()
+{
+    for (pid_t pid : childrenOfThisProcess()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// After every test of this binary nothing it started is left, running or
+// unreaped. What is left fails the test and is ended, so that the next test run
+// in the same process is not blamed for it.
+class NoChildLeft : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(::testing::TestInfo const&) override
+    {
+        EXPECT_EQ(childrenLeft(), "") << "children of the test process left when the test ended";
+        endChildrenLeft();
+    }
+};
+
+struct ListenForChildrenLeft {
+    ListenForChildrenLeft() { ::testing::UnitTest::GetInstance()->listeners().Append(new NoChildLeft); }
+} const listenForChildrenLeft;
+
+// Waits up to `seconds` for the child to end, leaving it to be reaped.
+bool endsUnreaped(pid_t pid, double seconds)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        siginfo_t info {};
+        if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double const startSeconds = 30;
+
+testsupport::ChildCommand sleeper()
+{
+    testsupport::ChildCommand sleep;
+    sleep.arguments = { "sleep", std::to_string(static_cast<int>(hangSeconds)) };
+    return sleep;
+}
+
+// A signal this process ignores while the object lives, and so every child it
+// starts meanwhile, past its exec.
+class IgnoredSignal {
+public:
+    explicit IgnoredSignal(int signal)
+        : signal(signal)
+        , previous(std::signal(signal, SIG_IGN))
+    {
+    }
+    ~IgnoredSignal() { std::signal(signal, previous); }
+
+private:
+    int signal;
+    void (*previous)(int);
+};
+
+void stopRunningChild()
+{
+    pid_t const pid = testsupport::startChild(sleeper());
+    ASSERT_GT(pid, 0);
+    testsupport::stopChild(pid, SIGKILL);
+}
+
+void stopEndedChild()
+{
+    pid_t const pid = testsupport::startChild(sleeper());
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGKILL);
+    ASSERT_TRUE(endsUnreaped(pid, startSeconds));
+    testsupport::stopChild(pid, SIGKILL);
+}
+
+void stopChildDeafToTheSignal()
+{
+    pid_t pid = -1;
+    {
+        IgnoredSignal const deaf(SIGTERM);
+        pid = testsupport::startChild(sleeper());
+    }
+    ASSERT_GT(pid, 0);
+    auto const start = std::chrono::steady_clock::now();
+    testsupport::stopChild(pid, SIGTERM);
+    EXPECT_LT(secondsSince(start), hangSeconds / 2) << "stopped only when it ended by itself";
+}
+
+void stopHangingInputCommand()
 {
     TempDir dir;
-    std::string const pidPath = dir.path() + "/xdotool.pid";
-    writeHangingXdotool(dir.path(), pidPath);
+    writeHangingXdotool(dir.path());
     SavedPath const savedPath;
     putFirstOnPath(dir.path());
-
     double const limit = 1;
     testsupport::XdoInput const input(0, "", limit);
     auto const start = std::chrono::steady_clock::now();
     bool const pressed = input.keyDown(keyW);
-    double const took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double const took = secondsSince(start);
     EXPECT_FALSE(pressed);
+    // Not a command that failed at once: it ran, and hung, until its limit.
+    EXPECT_GE(took, limit) << "the command did not hang";
     EXPECT_LT(took, hangSeconds / 2) << "the command ran past its limit of " << limit << " s";
-    pid_t const pid = hangingXdotoolPid(pidPath, 0);
-    ASSERT_GT(pid, 0) << "the command never started";
-    bool const running = alive(identify("xdotool", pid));
-    EXPECT_FALSE(running) << "the command still runs after its limit";
-    if (running)
-        kill(pid, SIGKILL);
+}
+
+void dropEditorThatEnded()
+{
+    TempDir dir;
+    // Without a display the editor ends at once.
+    testsupport::EditorProcess editor(dir.path(), "");
+    ASSERT_TRUE(editor.started());
+    ASSERT_TRUE(endsUnreaped(editor.processId(), startSeconds)) << "the editor did not end without a display";
+}
+
+void dropRunningEditor()
+{
+    testsupport::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.running());
+    TempWorkDir dir;
+    dir.copyShaders();
+    testsupport::EditorProcess editor(dir.path(), xvfb.display());
+    ASSERT_TRUE(editor.running());
+}
+
+void dropXvfb()
+{
+    testsupport::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.running());
+}
+
+// Each starts a child through one owner and has that owner stop it.
+struct Owner {
+    char const* name;
+    void (*startAndStop)();
+};
+
+Owner const owners[] = {
+    { "stopChild, a running child", stopRunningChild },
+    { "stopChild, a child that has ended", stopEndedChild },
+    { "stopChild, a child deaf to the signal sent", stopChildDeafToTheSignal },
+    { "XdoInput, a command hanging past its limit", stopHangingInputCommand },
+    { "EditorProcess going, an editor that has ended", dropEditorThatEnded },
+    { "EditorProcess going, a running editor", dropRunningEditor },
+    { "XvfbServer going", dropXvfb },
+};
+
+// Stopped is not enough: a child stopped and not reaped stays a zombie.
+TEST(StartedProcessesTest, EveryOwnerReapsTheChildrenItStops)
+{
+    for (Owner const& owner : owners) {
+        SCOPED_TRACE(owner.name);
+        ASSERT_EQ(childrenLeft(), "") << "children before the owner started one";
+        owner.startAndStop();
+        EXPECT_EQ(childrenLeft(), "") << "running or unreaped once the owner stopped them";
+        endChildrenLeft();
+    }
+}
+
+// Each has one owner start a child that cannot start (in a folder missing from
+// `emptyDir`, or with `emptyDir` alone on PATH), and answers whether the owner
+// took the start as failed.
+struct FailedStart {
+    char const* name;
+    bool (*start)(std::string const& emptyDir);
+    char const* says; // in what the failed start prints
+};
+
+bool startMissingProgram(std::string const&)
+{
+    testsupport::ChildCommand missing;
+    missing.arguments = { "no-such-program" };
+    return testsupport::startChild(missing) < 0;
+}
+
+bool startInMissingFolder(std::string const& emptyDir)
+{
+    testsupport::ChildCommand command = sleeper();
+    command.workDir = emptyDir + "/missing";
+    return testsupport::startChild(command) < 0;
+}
+
+bool startWithUnwritableOutput(std::string const& emptyDir)
+{
+    testsupport::ChildCommand command = sleeper();
+    command.outputPath = emptyDir + "/missing/out";
+    return testsupport::startChild(command) < 0;
+}
+
+bool startEditorInMissingFolder(std::string const& emptyDir)
+{
+    testsupport::EditorProcess editor(emptyDir + "/missing", "");
+    int status = 0;
+    return !editor.started() && !editor.running() && !editor.waitForExit(startSeconds, status);
+}
+
+bool startSessionInMissingFolder(std::string const& emptyDir)
+{
+    testsupport::XvfbServer xvfb;
+    testsupport::EditorSession session(emptyDir + "/missing", xvfb.display(), startSeconds);
+    return xvfb.running() && !session.ready();
+}
+
+bool startXvfbOffPath(std::string const& emptyDir)
+{
+    setenv("PATH", emptyDir.c_str(), 1);
+    return !testsupport::XvfbServer(startSeconds).running();
+}
+
+bool startXdotoolOffPath(std::string const& emptyDir)
+{
+    setenv("PATH", emptyDir.c_str(), 1);
+    return !testsupport::XdoInput(0, "", startSeconds).keyDown(keyW);
+}
+
+FailedStart const failedStarts[] = {
+    { "startChild, no such program", startMissingProgram, "cannot start no-such-program: exec: No such file" },
+    { "startChild, no working folder", startInMissingFolder, "cannot start sleep: working folder " },
+    { "startChild, an output file it cannot make", startWithUnwritableOutput, "cannot start sleep: output file " },
+    { "EditorProcess, no working folder", startEditorInMissingFolder, "cannot start " EDITOR_BINARY ": working folder " },
+    { "EditorSession, no working folder", startSessionInMissingFolder,
+        "cannot start " EDITOR_BINARY ": working folder " },
+    { "XvfbServer, no Xvfb", startXvfbOffPath, "cannot start Xvfb: exec: No such file" },
+    { "XdoInput, no xdotool", startXdotoolOffPath, "cannot start xdotool: exec: No such file" },
+};
+
+// A child that cannot start is answered at once, says why, and leaves nothing
+// behind, instead of being waited for until a time limit runs out.
+TEST(StartedProcessesTest, FailedStartIsAnsweredAtOnceAndSaysWhy)
+{
+    for (FailedStart const& failedStart : failedStarts) {
+        SCOPED_TRACE(failedStart.name);
+        TempDir emptyDir;
+        SavedPath const savedPath;
+        bool failed = false;
+        double took = 0;
+        std::string const printed = testsupport::errorsOf([&] {
+            auto const start = std::chrono::steady_clock::now();
+            failed = failedStart.start(emptyDir.path());
+            took = secondsSince(start);
+        });
+        EXPECT_TRUE(failed) << "taken for started";
+        EXPECT_LT(took, startSeconds / 2) << "waited for a child that never started";
+        EXPECT_TRUE(printed.find(failedStart.says) != std::string::npos)
+            << "expected a line with \"" << failedStart.says << "\", printed: \"" << printed << "\"";
+        EXPECT_EQ(childrenLeft(), "");
+        endChildrenLeft();
+    }
 }
 
 // Stands in for a test process that dies without unwinding: starts the X server
@@ -174,7 +466,7 @@ TEST(StartedProcessesTest, ServerEditorAndInputCommandEndWithTheTestProcess)
     writeHangingXdotool(workDir.path(), pidPath);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t const standIn = fork();
+    pid_t const standIn = testsupport::forkEndingWithThisProcess(SIGKILL);
     ASSERT_GE(standIn, 0);
     if (standIn == 0) {
         close(fds[0]);
@@ -192,8 +484,7 @@ TEST(StartedProcessesTest, ServerEditorAndInputCommandEndWithTheTestProcess)
     std::vector<ProcessIdentity> const started = { identify("Xvfb", xvfbPid), identify("editor", editorPid),
         identify("xdotool", xdotoolPid) };
 
-    kill(standIn, SIGKILL);
-    waitpid(standIn, nullptr, 0);
+    testsupport::stopChild(standIn, SIGKILL);
     ASSERT_FALSE(report.empty()) << "the stand-in did not get the editor's window up";
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (ProcessIdentity const& process : started) {

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -16,9 +19,11 @@ namespace testsupport {
 namespace {
 
 // Exit codes of a child that never reached its program.
-int const setupFailed = 126;
-int const execFailed = 127;
+int const startFailed = 126;
 int const parentGone = 125;
+
+// How long a child asked to stop gets before it is killed.
+double const stopGraceSeconds = 5;
 
 char const* const devNull = "/dev/null";
 
@@ -42,37 +47,132 @@ bool redirect(char const* path, int target)
     return moved;
 }
 
-// In the child just forked: has the kernel send `signal` to it when the process
-// that forked it goes. `parent` is that process's pid, taken before the fork;
-// when it has gone already, before the request was made, the child ends here.
-void endWithParent(pid_t parent, int signal)
+// What the child needs, all made before the fork: after it, the child may only
+// make async-signal-safe calls.
+struct PreparedCommand {
+    explicit PreparedCommand(ChildCommand const& command)
+        : argv(pointersInto(command.arguments))
+        , envp(pointersInto(command.environment))
+        , workDir(command.workDir.empty() ? nullptr : command.workDir.c_str())
+        , out(command.outputPath.empty() ? devNull : command.outputPath.c_str())
+        , err(command.errorPath.empty() ? devNull : command.errorPath.c_str())
+    {
+    }
+
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    char const* workDir;
+    char const* out;
+    char const* err;
+};
+
+// Where a child stopped short of its program, and why: what it sends its parent.
+enum class StartStep { workDir, output, errors, exec };
+struct StartFailure {
+    StartStep step;
+    int error;
+};
+
+// In the child: reports the failed step on `report` and ends.
+[[noreturn]] void failStart(int report, StartStep step)
 {
-    if (prctl(PR_SET_PDEATHSIG, signal) != 0 || getppid() != parent)
-        _exit(parentGone);
+    StartFailure const failure { step, errno };
+    // Should the report not get through, the parent sees a child that ends at once.
+    [[maybe_unused]] ssize_t const written = write(report, &failure, sizeof failure);
+    _exit(startFailed);
+}
+
+[[noreturn]] void runInChild(PreparedCommand const& command, int report)
+{
+    if (command.workDir && chdir(command.workDir) != 0)
+        failStart(report, StartStep::workDir);
+    if (!redirect(command.out, STDOUT_FILENO))
+        failStart(report, StartStep::output);
+    if (!redirect(command.err, STDERR_FILENO))
+        failStart(report, StartStep::errors);
+    execvpe(command.argv[0], command.argv.data(), command.envp.data());
+    failStart(report, StartStep::exec);
+}
+
+// What the child reported on `report`: nothing once its program runs, as exec
+// closes the pipe.
+bool readStartFailure(int report, StartFailure& failure)
+{
+    ssize_t got = 0;
+    do
+        got = read(report, &failure, sizeof failure);
+    while (got < 0 && errno == EINTR);
+    return got == sizeof failure;
+}
+
+std::string describe(StartStep step, PreparedCommand const& command)
+{
+    switch (step) {
+    case StartStep::workDir:
+        return std::string("working folder ") + command.workDir;
+    case StartStep::output:
+        return std::string("output file ") + command.out;
+    case StartStep::errors:
+        return std::string("error file ") + command.err;
+    case StartStep::exec:
+        break;
+    }
+    return "exec";
+}
+
+pid_t failedStart(ChildCommand const& command, std::string const& what, int error)
+{
+    std::fprintf(stderr, "cannot start %s: %s: %s\n", command.arguments[0].c_str(), what.c_str(), std::strerror(error));
+    return -1;
+}
+
+void reap(pid_t pid)
+{
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
+
+pid_t forkEndingWithThisProcess(int deathSignal)
+{
+    pid_t const parent = getpid();
+    pid_t const pid = fork();
+    // When the parent has gone already, before the request was made, the child
+    // ends here.
+    if (pid == 0 && (prctl(PR_SET_PDEATHSIG, deathSignal) != 0 || getppid() != parent))
+        _exit(parentGone);
+    return pid;
+}
 
 pid_t startChild(ChildCommand const& command)
 {
     if (command.arguments.empty())
         return -1;
-    // Everything the child needs is made before the fork: after it, the child may
-    // only make async-signal-safe calls.
-    std::vector<char*> const argv = pointersInto(command.arguments);
-    std::vector<char*> const envp = pointersInto(command.environment);
-    char const* const workDir = command.workDir.empty() ? nullptr : command.workDir.c_str();
-    char const* const out = command.outputPath.empty() ? devNull : command.outputPath.c_str();
-    char const* const err = command.errorPath.empty() ? devNull : command.errorPath.c_str();
-    pid_t const parent = getpid();
-    pid_t const pid = fork();
-    if (pid != 0)
+    PreparedCommand const prepared(command);
+    // The child reports a failed start on this pipe; exec closes it.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return failedStart(command, "pipe", errno);
+    pid_t const pid = forkEndingWithThisProcess(command.deathSignal);
+    if (pid == 0) {
+        close(report[0]);
+        runInChild(prepared, report[1]);
+    }
+    if (pid < 0) {
+        int const forkError = errno;
+        close(report[0]);
+        close(report[1]);
+        return failedStart(command, "fork", forkError);
+    }
+    close(report[1]);
+    StartFailure failure {};
+    bool const failed = readStartFailure(report[0], failure);
+    close(report[0]);
+    if (!failed)
         return pid;
-    endWithParent(parent, command.deathSignal);
-    if ((workDir && chdir(workDir) != 0) || !redirect(out, STDOUT_FILENO) || !redirect(err, STDERR_FILENO))
-        _exit(setupFailed);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(execFailed);
+    reap(pid);
+    return failedStart(command, describe(failure.step, prepared), failure.error);
 }
 
 bool waitForChild(pid_t pid, double seconds, int& status)
@@ -97,7 +197,13 @@ void stopChild(pid_t pid, int signal)
     if (pid <= 0)
         return;
     kill(pid, signal);
-    waitpid(pid, nullptr, 0);
+    int status = 0;
+    if (waitForChild(pid, stopGraceSeconds, status))
+        return;
+    // One that ignores the signal would otherwise hold the test until its time
+    // runs out, then be left unreaped.
+    kill(pid, SIGKILL);
+    reap(pid);
 }
 
 std::vector<std::string> currentEnvironment(std::vector<std::string> const& leaveOut)

@@ -19,17 +19,24 @@ struct ChildCommand {
     int deathSignal = SIGKILL;
 };
 
-// Starts the command and answers its pid, or -1. The child ends with the test
-// process however that goes (a sanitizer abort, a crash, a timeout's kill), so
-// nothing a test starts outlives it. The signal follows the thread that forks,
-// not the process: start children from the test's own thread.
+// fork(), with a child that is sent `deathSignal` when this process goes, however
+// that goes (a sanitizer abort, a crash, a timeout's kill), so nothing a test
+// starts outlives it. The signal follows the thread that forks, not the process:
+// fork from the test's own thread.
+pid_t forkEndingWithThisProcess(int deathSignal);
+
+// Starts the command as a child that ends with this process, and answers its pid
+// once its program runs. When it cannot (no fork, a working folder or output file
+// it cannot have, no such program), answers -1 at once, with nothing left to reap,
+// and says why on standard error.
 pid_t startChild(ChildCommand const& command);
 
 // Waits up to `seconds` for the child to end and reaps it; true with its exit
 // status in `status` (a signal counts as 128 + its number) when it ended.
 bool waitForChild(pid_t pid, double seconds, int& status);
 
-// Sends `signal` to the child and reaps it.
+// Sends `signal` to the child and reaps it; one that has not ended a few seconds
+// later is killed.
 void stopChild(pid_t pid, int signal);
 
 // This process's environment as "NAME=value" entries, less the variables named.

@@ -53,7 +53,7 @@ EditorProcess::~EditorProcess()
 bool EditorProcess::running()
 {
     int status = 0;
-    return !waitForExit(0, status);
+    return started() && !waitForExit(0, status);
 }
 
 bool EditorProcess::waitForExit(double seconds, int& status)

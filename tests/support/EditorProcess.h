@@ -18,6 +18,9 @@ public:
     EditorProcess(EditorProcess const&) = delete;
     EditorProcess& operator=(EditorProcess const&) = delete;
 
+    // False when the editor could not be started (startChild says why on standard
+    // error); running() and waitForExit() then answer false at once.
+    bool started() const { return pid > 0; }
     bool running();
     pid_t processId() const { return pid; }
     // Waits up to `seconds` for the process to end; true with its exit status in

@@ -40,7 +40,7 @@ bool Capture::save(std::string const& pngPath) const
 EditorSession::EditorSession(std::string const& workDir, std::string const& display, double seconds)
     : x11(display)
     , process(workDir, display)
-    , window(x11.waitForWindow(editorTitle, seconds))
+    , window(process.started() ? x11.waitForWindow(editorTitle, seconds) : 0)
     , input(window, display)
     , focused(window != 0 && input.focus())
 {

@@ -31,7 +31,8 @@ class EditorSession {
 public:
     EditorSession(std::string const& workDir, std::string const& display, double seconds = 30.0);
 
-    // The window appeared and took the focus.
+    // The window appeared and took the focus; at once false for an editor that
+    // could not be started.
     bool ready() const { return window != 0 && focused; }
     Capture capture() const;
     // Captures until `done` holds for a capture or `seconds` pass; `last` gets the

@@ -35,6 +35,8 @@ bool XdoInput::run(std::vector<std::string> arguments) const
     xdotool.arguments.insert(xdotool.arguments.begin(), "xdotool");
     xdotool.environment = environment;
     pid_t const pid = startChild(xdotool);
+    if (pid < 0)
+        return false;
     int status = -1;
     if (waitForChild(pid, secondsPerCommand, status))
         return status == 0;
