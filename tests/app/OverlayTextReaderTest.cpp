@@ -22,8 +22,10 @@ int const height = 800;
 Capture drawnRow(std::string const& line, int row)
 {
     testsupport::sharedGlContext();
+    // As the map mode draws its overlay: no depth test, over a cleared frame.
+    glDisable(GL_DEPTH_TEST);
     glClearColor(1, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     GLTtext* text = gltCreateText();
     gltBeginDraw();
     gltColor(1, 1, 1, 1);

@@ -12,6 +12,12 @@ namespace testsupport {
 // context can be had, since every GL test depends on it.
 GLFWwindow* sharedGlContext();
 
+// When the shared context has been made: makes it current and puts back the state
+// a fresh one has (with the whole-window viewport it starts with) wherever the
+// editor or a test changes it, and clears its buffers. Nothing before then. Run
+// before every test, so that no test sees what an earlier one left.
+void resetSharedGlContext();
+
 // Pixels of the current read buffer, RGBA, rows from the bottom as GL gives them.
 std::vector<unsigned char> readPixels(int x, int y, int width, int height);
 
