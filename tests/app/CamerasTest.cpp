@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "app/Cameras.h"
 #include "render/Camera2d.h"
 #include "render/Camera3d2.h"
@@ -16,14 +20,32 @@ TEST(CamerasTest, TheThreeDCameraStartsAtItsPlaceLookingAlongMinusZ)
     EXPECT_NEAR(_cam->front.z, -1.0f, 1e-6f);
 }
 
-// The callback keeps its last position in statics, so its whole story is one test.
+// The callback keeps the cursor's last position in statics that no test can put
+// back, so the first event of a process is looked at in a process of its own.
+TEST(CamerasTest, FirstCursorEventOnlyRecordsWhereTheCursorIs)
+{
+    // A new run of the test binary, not a fork of this one, so no event came before.
+    std::string const style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Camera3D const before = *_cam;
+            // However far from (400, 300).
+            mouse_callback(nullptr, 1500.0, 20.0);
+            std::fprintf(stderr, "turned to yaw %g, pitch %g from %g, %g", _cam->yaw, _cam->pitch, before.yaw,
+                before.pitch);
+            std::exit(_cam->yaw == before.yaw && _cam->pitch == before.pitch ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "turned to yaw -90, pitch 0 from -90, 0");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST(CamerasTest, CursorCallbackTurnsByTheMovementSinceTheLastEvent)
 {
     Camera3D const before = *_cam;
-    // The first event only records where the cursor is, however far from (400, 300).
+    // The movement counts from this event, whichever came before it in the process.
     mouse_callback(nullptr, 1500.0, 20.0);
-    EXPECT_EQ(_cam->yaw, before.yaw);
-    EXPECT_EQ(_cam->pitch, before.pitch);
+    *_cam = before;
 
     _cam->moved = false;
     mouse_callback(nullptr, 1510.0, 20.0);
