@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ChildrenLeft.h"
 #include "tests/support/EditorProcess.h"
 #include "tests/support/EditorSession.h"
 #include "tests/support/TempWorkDir.h"
@@ -30,6 +29,10 @@
 // start, and does not outlive them, however their process ends.
 namespace {
 
+using testsupport::childrenLeft;
+using testsupport::endChildrenLeft;
+using testsupport::ProcessStat;
+using testsupport::processStat;
 using testsupport::TempDir;
 using testsupport::TempWorkDir;
 
@@ -43,33 +46,6 @@ struct ProcessIdentity {
     pid_t pid = -1;
     std::string startTime;
 };
-
-// What /proc tells of a process while it exists, a zombie included.
-struct ProcessStat {
-    std::string name;
-    char state = '?';
-    pid_t parent = -1;
-    std::string startTime;
-};
-
-std::optional<ProcessStat> processStat(pid_t pid)
-{
-    std::string const stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t const nameStart = stat.find('(');
-    size_t const nameEnd = stat.rfind(')');
-    if (nameStart == std::string::npos || nameEnd == std::string::npos)
-        return std::nullopt;
-    // After the name: the state (field 3), the parent (4), ..., the start time (22).
-    std::istringstream fields(stat.substr(nameEnd + 1));
-    std::vector<std::string> values;
-    for (std::string value; fields >> value;)
-        values.push_back(value);
-    int const startTimeField = 22 - 3;
-    if (static_cast<int>(values.size()) <= startTimeField)
-        return std::nullopt;
-    return ProcessStat { stat.substr(nameStart + 1, nameEnd - nameStart - 1), values[0][0], std::atoi(values[1].c_str()),
-        values[startTimeField] };
-}
 
 ProcessIdentity identify(std::string const& name, pid_t pid)
 {
@@ -138,71 +114,6 @@ public:
 private:
     std::string path;
 };
-
-// Whether this process has a child, running or ended and not yet reaped.
-// WNOWAIT leaves an ended child waitable: the look reaps nothing.
-bool hasChild()
-{
-    siginfo_t info {};
-    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0)
-        return true;
-    return errno != ECHILD;
-}
-
-std::vector<pid_t> childrenOfThisProcess()
-{
-    std::vector<pid_t> children;
-    DIR* const proc = opendir("/proc");
-    if (!proc)
-        return children;
-    for (dirent const* entry = readdir(proc); entry; entry = readdir(proc)) {
-        pid_t const pid = std::atoi(entry->d_name);
-        std::optional<ProcessStat> const stat = pid > 0 ? processStat(pid) : std::nullopt;
-        if (stat && stat->parent == getpid())
-            children.push_back(pid);
-    }
-    closedir(proc);
-    return children;
-}
-
-// This process's children, running or unreaped, as "pid name state" entries;
-// empty when it has none.
-std::string childrenLeft()
-{
-    if (!hasChild())
-        return "";
-    std::string left;
-    for (pid_t pid : childrenOfThisProcess()) {
-        std::optional<ProcessStat> const stat = processStat(pid);
-        if (stat)
-            left += std::to_string(pid) + " " + stat->name + " " + stat->state + "; ";
-    }
-    return left.empty() ? "a child /proc does not show" : left;
-}
-
-// Not through stopChild, which is under test.
-void endChildrenLeft()
-{
-    for (pid_t pid : childrenOfThisProcess()) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-// After every test of this binary nothing it started is left, running or
-// unreaped. What is left fails the test and is ended, so that the next test run
-// in the same process is not blamed for it.
-class NoChildLeft : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(::testing::TestInfo const&) override
-    {
-        EXPECT_EQ(childrenLeft(), "") << "children of the test process left when the test ended";
-        endChildrenLeft();
-    }
-};
-
-struct ListenForChildrenLeft {
-    ListenForChildrenLeft() { ::testing::UnitTest::GetInstance()->listeners().Append(new NoChildLeft); }
-} const listenForChildrenLeft;
 
 // Waits up to `seconds` for the child to end, leaving it to be reaped.
 bool endsUnreaped(pid_t pid, double seconds)

@@ -1,0 +1,25 @@
+// Linked into every test executable (not into editor_support, which tools and
+// benchmarks link without GoogleTest): registers itself before main runs.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ChildrenLeft.h"
+
+namespace {
+
+// After every test nothing it started is left, running or unreaped. What is left
+// fails the test and is ended, so that the next test run in the same process is
+// not blamed for it.
+class NoChildLeft : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(::testing::TestInfo const&) override
+    {
+        EXPECT_EQ(testsupport::childrenLeft(), "") << "children of the test process left when the test ended";
+        testsupport::endChildrenLeft();
+    }
+};
+
+struct Registrar {
+    Registrar() { ::testing::UnitTest::GetInstance()->listeners().Append(new NoChildLeft); }
+} const registrar;
+
+} // namespace
