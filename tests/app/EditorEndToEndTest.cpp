@@ -288,6 +288,29 @@ protected:
         FAIL() << saveForLooking(last, name + "-not-looking-down");
     }
 
+    // Looks up until the terrain leaves the view, then straight down again. The camera
+    // comes back exactly (the pitch stops at its limit and the turn is untouched), and
+    // with it the pick, while the terrain stays as it was. The view without terrain is
+    // drawn by a frame that took in every input sent before: a key held down first is
+    // then known to have been seen, however busy the editor.
+    void lookAwayAndBack(std::function<bool(Capture const&)> const& showsDown, std::string const& name)
+    {
+        int const viewBelowOverlay = 1600 * 700;
+        Capture last;
+        for (int pull = 0; pull < 8; ++pull) {
+            for (int i = 0; i < 3; ++i) {
+                session->input.mouseMoveRelative(0, -600);
+                pause(0.15);
+            }
+            if (session->waitFor([&](Capture const& s) { return s.count(0, 100, 1600, 800, black) == viewBelowOverlay; },
+                    20, &last)) {
+                lookStraightDown(showsDown, name);
+                return;
+            }
+        }
+        FAIL() << saveForLooking(last, name + "-terrain-still-in-view");
+    }
+
     // Captures until the overlay has named the same view for a second, long enough
     // for a busy editor to have taken in every key released before, and the map
     // shows that view; answers it.
@@ -503,16 +526,38 @@ BrushMark compareBlocks(std::string const& before, std::string const& after)
     return mark;
 }
 
-// Waits until the file's bytes differ from `before`.
-bool waitForChange(std::string const& path, std::string const& before, double seconds)
+// Waits until the file's bytes are as `wanted` says.
+bool waitForBytes(std::string const& path, std::function<bool(std::string const&)> const& wanted, double seconds)
 {
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (testsupport::readFile(path) != before)
+        if (wanted(testsupport::readFile(path)))
             return true;
         pause(0.05);
     }
     return false;
+}
+
+// The file's bytes once they have held still for a few tenths of a second: a read
+// while the editor saves could take part of one save and part of the next.
+std::string settledBytes(std::string const& path)
+{
+    int const readsAlike = 3;
+    std::string settled = testsupport::readFile(path);
+    int alike = 1;
+    for (int read = 0; read < 600 && alike < readsAlike; ++read) {
+        pause(0.1);
+        std::string current = testsupport::readFile(path);
+        alike = current == settled ? alike + 1 : 1;
+        settled = std::move(current);
+    }
+    return settled;
+}
+
+// Waits until the file's bytes differ from `before`.
+bool waitForChange(std::string const& path, std::string const& before, double seconds)
+{
+    return waitForBytes(path, [&](std::string const& bytes) { return bytes != before; }, seconds);
 }
 
 TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightShiftReturns)
@@ -525,16 +570,19 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
 
     ASSERT_NO_FATAL_FAILURE(clickIntoEditMode(clickPixel, "clicked"));
     // Looking down, the tile's terrain fills the view around the blue brush ring.
-    ASSERT_NO_FATAL_FAILURE(lookStraightDown(
-        [&](Capture const& s) {
-            return s.count(200, 150, 1400, 750, tile.colour, colourTolerance) > 1200 * 600 * 9 / 10
-                && s.count(0, 100, 1600, 800, ringBlue) > 50;
-        },
-        "clicked"));
+    auto const looksDown = [&](Capture const& s) {
+        return s.count(200, 150, 1400, 750, tile.colour, colourTolerance) > 1200 * 600 * 9 / 10
+            && s.count(0, 100, 1600, 800, ringBlue) > 50;
+    };
+    ASSERT_NO_FATAL_FAILURE(lookStraightDown(looksDown, "clicked"));
+
+    // From here every key and button is held until the editor shows it has taken it
+    // in: a busy machine can stretch one frame past any fixed hold.
 
     // Anything the click itself may have edited is saved now, before the stroke.
-    session->input.holdKey(keyReturn, 0.3);
-    pause(0.3);
+    session->input.keyDown(keyReturn);
+    ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, "clicked-save"));
+    session->input.keyUp(keyReturn);
     std::vector<FileState> const beforeStroke = bankFiles(tiles);
     std::string const clickedPath = bankPathOf(clickedSector);
     std::string const beforeRaise = testsupport::readFile(clickedPath);
@@ -542,11 +590,13 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
     // Held left button: the terrain rises by 0.5 a frame under the brush; Enter saves it.
     session->input.mouseDown(buttonLeft);
     pause(0.5);
-    session->input.mouseUp(buttonLeft);
     EXPECT_EQ(testsupport::readFile(clickedPath), beforeRaise) << "nothing is written before Enter";
-    session->input.holdKey(keyReturn, 0.3);
-    ASSERT_TRUE(waitForChange(clickedPath, beforeRaise, 20)) << "Enter saved nothing";
-    std::string const afterRaise = testsupport::readFile(clickedPath);
+    session->input.keyDown(keyReturn);
+    bool const raiseSaved = waitForChange(clickedPath, beforeRaise, 60);
+    session->input.mouseUp(buttonLeft);
+    session->input.keyUp(keyReturn);
+    ASSERT_TRUE(raiseSaved) << "Enter saved nothing";
+    std::string const afterRaise = settledBytes(clickedPath);
 
     BrushMark const raise = compareBlocks(beforeRaise, afterRaise);
     EXPECT_TRUE(raise.onlyHeightsDiffer);
@@ -563,12 +613,24 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
         changedFiles += afterRaiseFiles[i].bytes != beforeStroke[i].bytes;
     EXPECT_EQ(changedFiles, 1) << "the brush lies inside one sector";
 
-    // The right button lowers the same disk.
+    // The right button lowers the same disk. Frames of the raise that came after the
+    // save above may be saved with the first frames of the lowering: held until a
+    // save shows the disk below where the raise left it.
     session->input.mouseDown(buttonRight);
-    pause(0.3);
+    session->input.keyDown(keyReturn);
+    bool const lowerSaved = waitForBytes(clickedPath,
+        [&](std::string const& bytes) {
+            BrushMark const mark = compareBlocks(afterRaise, bytes);
+            return mark.changed > 0 && mark.step < 0;
+        },
+        60);
     session->input.mouseUp(buttonRight);
-    session->input.holdKey(keyReturn, 0.3);
-    ASSERT_TRUE(waitForChange(clickedPath, afterRaise, 20)) << "Enter saved nothing";
+    ASSERT_TRUE(lowerSaved) << "no save showed the disk lowered";
+    // Still with Enter held, the frames that show the camera look away and back have
+    // taken in the released button and saved every frame of the lowering. (That
+    // moves the pick to the lowered terrain, so it waits until no stroke follows.)
+    ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, "lowered"));
+    session->input.keyUp(keyReturn);
     FileState const afterLower = fileState(clickedPath);
     BrushMark const lower = compareBlocks(afterRaise, afterLower.bytes);
     EXPECT_TRUE(lower.onlyHeightsDiffer);
@@ -579,19 +641,21 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
     EXPECT_EQ(lower.centre, raise.centre);
 
     // Enter again with nothing edited writes nothing.
-    session->input.holdKey(keyReturn, 0.3);
-    pause(0.5);
+    session->input.keyDown(keyReturn);
+    ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, "saved-again"));
+    session->input.keyUp(keyReturn);
     FileState const afterSecondEnter = fileState(clickedPath);
     EXPECT_EQ(afterSecondEnter.bytes, afterLower.bytes);
     EXPECT_TRUE(sameTime(afterSecondEnter.modified, afterLower.modified));
 
     // Right Shift returns to the map, centred over the 3D camera: where the click was.
-    session->input.holdKey(keyRightShift, 0.3);
+    session->input.keyDown(keyRightShift);
     MapView over;
     Capture last;
     over.centre = start.mapPoint(clickPixel.x, clickPixel.y);
-    EXPECT_TRUE(session->waitFor([&](Capture const& s) { return mapMismatches(s, tiles, over, 4.0f) == 0; }, 20, &last))
+    EXPECT_TRUE(session->waitFor([&](Capture const& s) { return mapMismatches(s, tiles, over, 4.0f) == 0; }, 60, &last))
         << saveForLooking(last, "no-return");
+    session->input.keyUp(keyRightShift);
 
     // Only the clicked sector's file changed at all, and only inside its height block.
     std::vector<FileState> const finalFiles = bankFiles(tiles);
@@ -621,11 +685,14 @@ TEST_F(EditorEndToEndTest, StrokeBesideABorderWithAShortRaycastSizeKeepsSharedEd
 
     std::string const westBefore = testsupport::readFile(westPath);
     std::string const eastBefore = testsupport::readFile(eastPath);
+    // Held until a save shows the stroke: a busy machine can stretch one frame past
+    // any fixed hold.
     session->input.mouseDown(buttonLeft);
-    pause(0.5);
+    session->input.keyDown(keyReturn);
+    bool const saved = waitForChange(eastPath, eastBefore, 60);
     session->input.mouseUp(buttonLeft);
-    session->input.holdKey(keyReturn, 0.3);
-    ASSERT_TRUE(waitForChange(eastPath, eastBefore, 20)) << "Enter saved nothing";
+    session->input.keyUp(keyReturn);
+    ASSERT_TRUE(saved) << "Enter saved nothing";
     EXPECT_TRUE(waitForChange(westPath, westBefore, 5)) << "the sector west of the border did not change";
     closeEditor();
 
