@@ -377,7 +377,9 @@ TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnde
 
 // However far a held key moves the view (a busy machine stretches a hold), each
 // key moves it only its own way: the overlay names where the view went, exactly
-// as the camera holds it, and the map must show that view.
+// as the camera holds it, and the map must show that view. Each key is held at
+// least its time and until the overlay shows the view moved (or, for a limit,
+// reached or passed it): a frame of a busy editor can outlast any fixed hold.
 TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
 {
     startEditor();
@@ -396,7 +398,7 @@ TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
         std::optional<float> zoomAfter;
     };
     // From zoom 0.7 or so, 2.5 s of Q reach the upper limit, and from there 3 s of W
-    // the lower.
+    // the lower, on a machine that is not busy; a busy one holds them longer.
     Step const steps[] = {
         { "Right pans right", { keyRight }, 0.3, +1, 0, 0, {} },
         { "Left pans left", { keyLeft }, 0.3, -1, 0, 0, {} },
@@ -414,7 +416,20 @@ TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
     for (Step const& step : steps) {
         SCOPED_TRACE(step.name);
         MapView const from = *view;
-        ASSERT_TRUE(session->input.holdKeys(step.keys, step.seconds));
+        auto const taken = [&](Capture const& s) {
+            std::optional<MapView> const now = overlayView(reader, s);
+            if (!now)
+                return false;
+            if (step.zoomAfter)
+                return step.zoom * (now->zoom - *step.zoomAfter) >= 0;
+            return now->centre != from.centre || now->zoom != from.zoom;
+        };
+        ASSERT_TRUE(session->input.keysDown(step.keys));
+        pause(step.seconds);
+        Capture last;
+        bool const moved = session->waitFor(taken, 60, &last);
+        ASSERT_TRUE(session->input.keysUp(step.keys));
+        ASSERT_TRUE(moved) << saveForLooking(last, std::string(step.name) + "-not-taken");
         view = settledView(reader, step.name);
         ASSERT_TRUE(view);
         EXPECT_EQ(sign(from.centre.x, view->centre.x), step.x) << from.centre.x << " to " << view->centre.x;

@@ -68,16 +68,26 @@ bool XdoInput::holdKey(int keycode, double seconds) const
 
 bool XdoInput::holdKeys(std::vector<int> const& keycodes, double seconds) const
 {
-    // No pause between the keys of one command: they change state together.
+    bool const down = keysDown(keycodes);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return keysUp(keycodes) && down;
+}
+
+// No pause between the keys of one command: they change state together.
+bool XdoInput::keysDown(std::vector<int> const& keycodes) const
+{
     std::vector<std::string> press { "keydown", "--delay", "0" };
-    std::vector<std::string> release { "keyup", "--delay", "0" };
     for (int keycode : keycodes)
         press.push_back(std::to_string(keycode));
+    return run(press);
+}
+
+bool XdoInput::keysUp(std::vector<int> const& keycodes) const
+{
+    std::vector<std::string> release { "keyup", "--delay", "0" };
     for (auto k = keycodes.rbegin(); k != keycodes.rend(); ++k)
         release.push_back(std::to_string(*k));
-    bool const down = run(press);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return run(release) && down;
+    return run(release);
 }
 
 bool XdoInput::mouseMove(int x, int y) const

@@ -25,6 +25,9 @@ public:
     // Holds keys together: pressed in the given order by one command, released in
     // the reverse order by another, so only the first is ever held alone.
     bool holdKeys(std::vector<int> const& keycodes, double seconds) const;
+    // The two halves of holdKeys, for a hold that lasts until something is seen.
+    bool keysDown(std::vector<int> const& keycodes) const;
+    bool keysUp(std::vector<int> const& keycodes) const;
     bool mouseMove(int x, int y) const;
     bool mouseDown(int button) const;
     bool mouseUp(int button) const;
