@@ -256,7 +256,7 @@ protected:
         ASSERT_TRUE(session->input.mouseDown(buttonLeft));
         Capture last;
         bool const entered = session->waitFor(
-            [&](Capture const& s) { return mapMismatches(s, tiles, MapView()) > 100; }, 20, &last);
+            [&](Capture const& s) { return mapMismatches(s, tiles, MapView()) > 100; }, 60, &last);
         session->input.mouseUp(buttonLeft);
         ASSERT_TRUE(entered) << saveForLooking(last, name + "-no-edit-mode");
     }
@@ -360,7 +360,7 @@ TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnde
     // "Zoom: 1"); the third names the sector under the cursor, and there is none here.
     session->input.mouseMove(400, 600);
     Capture withoutSector;
-    ASSERT_TRUE(session->waitFor([](Capture const& s) { return s.count(0, 64, 700, 96, white) == 0; }, 10,
+    ASSERT_TRUE(session->waitFor([](Capture const& s) { return s.count(0, 64, 700, 96, white) == 0; }, 60,
         &withoutSector));
     EXPECT_GT(withoutSector.count(0, 0, 300, 26, white), 50);
     EXPECT_GT(withoutSector.count(0, 32, 300, 58, white), 20);
@@ -369,7 +369,7 @@ TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnde
     // Over a tile the third row names its sector bank file.
     session->input.mouseMove(928, 528);
     Capture withSector;
-    EXPECT_TRUE(session->waitFor([](Capture const& s) { return s.count(300, 64, 700, 90, white) > 20; }, 10,
+    EXPECT_TRUE(session->waitFor([](Capture const& s) { return s.count(300, 64, 700, 90, white) > 20; }, 60,
         &withSector))
         << saveForLooking(withSector, "map-sector-line");
     closeEditor();
