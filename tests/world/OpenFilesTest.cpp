@@ -60,13 +60,8 @@ std::string terrainTexture()
 // it whole: the block is read part-way.
 std::string sectorBank(testsupport::SectorGridIndex const& owner)
 {
-    return buildBank({ { sectorEntryName(owner, "-c.2db"), terrainTexture() },
-                         heightmapEntry(owner, testsupport::distinctHeights()) })
-        .bytes;
-}
-
-std::string commonBank(std::vector<BankEntry> const& entries)
-{
+    std::vector<BankEntry> const entries = { { sectorEntryName(owner, "-c.2db"), terrainTexture() },
+        heightmapEntry(owner, testsupport::distinctHeights()) };
     return buildBank(entries).bytes;
 }
 
@@ -90,14 +85,14 @@ std::optional<std::string> sectorFile(Way way)
 
 std::optional<std::string> commonFile(Way way)
 {
-    std::string const whole = commonBank({ { "grass.2db", terrainTexture() }, { "stone.2db", terrainTexture() } });
+    std::string const whole = buildBank({ { "grass.2db", terrainTexture() }, { "stone.2db", terrainTexture() } }).bytes;
     switch (way) {
     case Way::cutInTables:
         return whole.substr(0, cutInTables);
     case Way::cutInData:
         return whole.substr(0, whole.size() - 8); // inside the last texture's blocks
     case Way::withoutItsEntries:
-        return commonBank({ { "rock.3dg", std::string(100, '\0') } });
+        return buildBank({ { "rock.3dg", std::string(100, '\0') } }).bytes;
     case Way::gone:
         return std::nullopt;
     default:
