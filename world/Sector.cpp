@@ -228,10 +228,16 @@ bool Sector::Save()
     std::fstream stream(bnkFileName, std::ios::in | std::ios::out | std::ios::binary);
     if (stream.fail())
         return reportFailure("no file");
+    // The file may have changed since the sector read it: the block goes only
+    // where the file as it is now puts it, never to an offset it no longer holds.
+    if (!rereadBankIndex())
+        return reportFailure("no file");
     unsigned long blockAt = 0;
     if (!findHeightmapBlock(blockAt)) {
         std::cout << "no heightmap entry in " << bnkFileName << ", nothing saved" << std::endl;
-        return true;
+        // Edits wait in memory until the entry is back; without any there is
+        // nothing to lose.
+        return !unsavedEdits;
     }
     // Not held: it was never read since the last save, so the file holds it already.
     if (!heightmap)
@@ -255,6 +261,17 @@ bool Sector::Save()
     if (stream.fail())
         return reportFailure("failed to write");
     unsavedEdits = false;
+    return true;
+}
+
+// Kept, so that later reads of the block look where this save found it.
+bool Sector::rereadBankIndex()
+{
+    FILE* file = std::fopen(bnkFileName.c_str(), "rb");
+    if (!file)
+        return false;
+    bnkIndex = loadBNK(file);
+    std::fclose(file);
     return true;
 }
 

@@ -22,6 +22,9 @@ class TexturedModel;
 //   wraps past 4 GiB (it would point into the bank's header), gives no height
 //   map: heights answer 0 (with a message), edits change nothing, saving writes
 //   nothing.
+// - Saving reads the bank index of the file again and writes the block where
+//   that index puts it: a file replaced since the sector read it is written at
+//   its own block or not at all. The index read is kept in bnkIndex.
 // - A height-map block cut short by the end of the file reads 0 past the end;
 //   saving rewrites only the part of the block inside the file.
 // - With Options::preLoadHeightmap other than 1 the height map is read when a
@@ -30,7 +33,9 @@ class TexturedModel;
 //   saved, so an edit is never dropped or overwritten by a fresh read.
 // - Saving reports a failure (the file does not open, seek or take the write) as
 //   one line on standard error with the file's name and the system's reason, and
-//   answers false, so that the world keeps the sector to save again.
+//   answers false, so that the world keeps the sector to save again. A file that
+//   no longer holds the ".3dg" entry prints "no heightmap entry in F, nothing
+//   saved" and answers false too while the sector holds unsaved edits.
 class Sector {
 public:
     static constexpr int samplesPerSide = 257;
@@ -75,9 +80,11 @@ public:
     std::pair<int, int> GetTable(float x, float z) const;
     void ResetIncreased();
     void IncreaseHeight(float x, float z, float amount);
-    // Rewrites the height-map block in place. False when the block could not be
-    // written (the file did not open, seek or take the write): the edits are then
-    // still only in memory. A bank without a block to write answers true.
+    // Rewrites the height-map block in place. False when edits could not reach
+    // the file (it did not open, seek or take the write, or no longer holds the
+    // block): they are then still only in memory. A sector without unsaved edits
+    // whose file holds no block answers true: it has nothing to lose, and a world
+    // would otherwise keep it listed for ever.
     bool Save();
 
     void Load();
@@ -92,6 +99,7 @@ private:
     std::string entryName(char const* suffix) const;
     bool findEntry(char const* suffix, unsigned long& offset) const;
     bool findHeightmapBlock(unsigned long& position) const;
+    bool rereadBankIndex();
     bool reportFailure(char const* what) const;
     void readHeightmap(FILE* file);
     bool holdHeightmap();

@@ -7,11 +7,18 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/world/SectorTestSupport.h"
+#include "world/World.h"
 
 using namespace sectortest;
+using testsupport::Bank;
+using testsupport::BankEntry;
+using testsupport::buildBank;
 using testsupport::distinctHeights;
 using testsupport::fileExists;
 using testsupport::heightmapEntry;
@@ -166,6 +173,17 @@ TEST_F(SectorOnFileTest, EditsOutsideTheTableChangeNothing)
         ASSERT_EQ(sector->increased[i], 0) << i;
 }
 
+// Where two files' bytes first part, without printing megabytes: "the same",
+// or the position and both sizes.
+std::string firstDifference(std::string const& got, std::string const& expected)
+{
+    if (got == expected)
+        return "the same";
+    auto const parted = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    return "byte " + std::to_string(parted.first - got.begin()) + " of " + std::to_string(got.size())
+        + " bytes, expected " + std::to_string(expected.size());
+}
+
 // The file with `heights` in the block and every other byte as it was.
 std::string withBlock(std::string file, uint32_t blockPosition, std::vector<float> const& heights)
 {
@@ -264,9 +282,82 @@ TEST_F(SectorFixture, BankWithoutItsHeightMapEntry)
         "");
     EXPECT_EQ(sector.heightmap, nullptr);
 
-    EXPECT_EQ(outputOf([&] { sector.Save(); }),
+    bool saved = false;
+    EXPECT_EQ(outputOf([&] { saved = sector.Save(); }),
         "no heightmap entry in data/area-3/area-3-2/sector-3-2-5-7.bnk, nothing saved\n");
+    EXPECT_TRUE(saved) << "holding no edit, it has nothing to lose: a world need not keep it listed";
     EXPECT_EQ(readFile(bankPath()), original);
+}
+
+// The file changes between the edit and Enter. A file that has lost the sector's
+// ".3dg" entry, or whose entry now names no block, takes nothing: the save says
+// so, answers failure and the world keeps the sector listed with its edits; once
+// the file is back the next Enter writes them. A file whose entry moved takes the
+// block at its new place and nothing at the old one.
+TEST_F(SectorFixture, EnterWritesOnlyWhereTheFileNowHoldsTheBlock)
+{
+    std::vector<float> const heights = distinctHeights();
+    BankEntry const texture { sectorEntryName(example, "-c.2db"), "texture" };
+    Bank const original = buildBank({ heightmapEntry(example, heights), texture });
+    Bank wrapped = original;
+    testsupport::setEntryOffset(wrapped, 0, 0xFFFFFFFFu - 199); // the block would start at byte 24
+    Bank const moved
+        = buildBank({ { "filler.bin", std::string(1000, 'f') }, heightmapEntry(example, heights), texture });
+    struct Case {
+        char const* name;
+        Bank replacement;
+        std::optional<uint32_t> entryOffset; // of the entry in the replacement; none: no block
+    };
+    Case const cases[] = {
+        // The same bytes in the same places, the entry named for another sector.
+        { "its entry renamed", buildBank({ heightmapEntry({ 3, 2, 5, 6 }, heights), texture }), std::nullopt },
+        { "its entry removed", buildBank({ texture }), std::nullopt },
+        { "its block position wrapped", wrapped, std::nullopt },
+        { "its entry moved", moved, moved.entryOffsets[1] },
+    };
+    std::string const noEntry = "no heightmap entry in data/area-3/area-3-2/sector-3-2-5-7.bnk, nothing saved\n";
+    for (int preLoad : { 1, 0 }) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", height maps read at start: " << preLoad);
+            Options::preLoadHeightmap = preLoad;
+            testsupport::writeFile(bankPath(), original.bytes);
+            std::unique_ptr<World> world(new World());
+            auto const found = std::find_if(world->sectors.begin(), world->sectors.end(),
+                [&](Sector const* s) { return s->bnkFileName == bankPath(); });
+            ASSERT_NE(found, world->sectors.end());
+            Sector& sector = **found;
+            unsigned int const index = static_cast<unsigned int>(found - world->sectors.begin());
+            float const x = sector.originX + 400;
+            float const z = sector.originZ + 400;
+            world->UpdatePlayerZoneBB(Nimbrel::Math::Vector3(x, 100, z));
+            world->IncreaseHeight(x, z, 16, 0.5f);
+            ASSERT_EQ(world->modifiedSectors, std::vector<unsigned int> { index });
+            std::vector<float> const edited = heightsOf(sector);
+            ASSERT_FALSE(sameBits(edited, heights));
+
+            testsupport::writeFile(bankPath(), c.replacement.bytes);
+            Printed const first = printedBy([&] { world->Save(); });
+            EXPECT_EQ(first.errors, "");
+            if (c.entryOffset) {
+                EXPECT_EQ(first.output, "");
+                EXPECT_TRUE(world->modifiedSectors.empty());
+                std::string const written = withBlock(c.replacement.bytes, *c.entryOffset + 224, edited);
+                EXPECT_EQ(firstDifference(readFile(bankPath()), written), "the same");
+                continue;
+            }
+            EXPECT_EQ(first.output, noEntry);
+            EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { index }) << "kept to save again";
+            EXPECT_EQ(firstDifference(readFile(bankPath()), c.replacement.bytes), "the same") << "not a byte written";
+            ASSERT_NE(sector.heightmap, nullptr);
+            EXPECT_TRUE(sameBits(heightsOf(sector), edited));
+
+            testsupport::writeFile(bankPath(), original.bytes);
+            EXPECT_EQ(outputOf([&] { world->Save(); }), "");
+            EXPECT_TRUE(world->modifiedSectors.empty());
+            std::string const written = withBlock(original.bytes, original.entryOffsets[0] + 224, edited);
+            EXPECT_EQ(firstDifference(readFile(bankPath()), written), "the same");
+        }
+    }
 }
 
 // Samples past the end of the file read as 0; saving rewrites only the part of
@@ -305,9 +396,7 @@ TEST_F(SectorFixture, BlockCutShortByTheEndOfTheFile)
         std::vector<float> savedPart = heightsOf(sector);
         savedPart.resize(1000);
         std::string const expectedFile = withBlock(original, offsets[0] + 224, savedPart);
-        EXPECT_EQ(std::mismatch(saved.begin(), saved.end(), expectedFile.begin()).first - saved.begin(),
-            static_cast<std::ptrdiff_t>(saved.size()))
-            << "first changed byte";
+        EXPECT_EQ(firstDifference(saved, expectedFile), "the same");
     }
 }
 
