@@ -45,6 +45,11 @@ Rgb const palette[] = { { 255, 0, 0 }, { 0, 255, 0 }, { 255, 255, 0 }, { 255, 0,
     { 255, 128, 0 } };
 int const colourTolerance = 8;
 float const ground = 30.0f;
+// Map units the view pans a second, whatever the zoom.
+float const panRate = 256.0f;
+// Half a second at each end of a timed hold, for the frame in which the editor
+// sees the key go down or up: far longer than a busy machine's map frame.
+double const frameSlack = 1.0;
 
 // X keycodes and xdotool buttons.
 int const keyReturn = 36;
@@ -209,6 +214,11 @@ std::optional<MapView> overlayView(apptest::OverlayTextReader& reader, Capture c
 void pause(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
 }
 
 class EditorEndToEndTest : public ::testing::Test {
@@ -380,6 +390,8 @@ TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnde
 // as the camera holds it, and the map must show that view. Each key is held at
 // least its time and until the overlay shows the view moved (or, for a limit,
 // reached or passed it): a frame of a busy editor can outlast any fixed hold.
+// A timed hold pans as far as the time it lasted, measured on both sides of the
+// key's press and release, at 256 map units a second of the clock.
 TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
 {
     startEditor();
@@ -396,11 +408,12 @@ TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
         double seconds;
         int x, y, zoom; // the sign of the change; 0: exactly as it was
         std::optional<float> zoomAfter;
+        bool timed = false;
     };
     // From zoom 0.7 or so, 2.5 s of Q reach the upper limit, and from there 3 s of W
     // the lower, on a machine that is not busy; a busy one holds them longer.
     Step const steps[] = {
-        { "Right pans right", { keyRight }, 0.3, +1, 0, 0, {} },
+        { "Right pans right at its rate", { keyRight }, 3.0, +1, 0, 0, {}, true },
         { "Left pans left", { keyLeft }, 0.3, -1, 0, 0, {} },
         { "Left wins over Right", { keyLeft, keyRight }, 0.3, -1, 0, 0, {} },
         { "Up pans up", { keyUp }, 0.3, 0, +1, 0, {} },
@@ -424,14 +437,28 @@ TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
                 return step.zoom * (now->zoom - *step.zoomAfter) >= 0;
             return now->centre != from.centre || now->zoom != from.zoom;
         };
+        auto const pressing = std::chrono::steady_clock::now();
         ASSERT_TRUE(session->input.keysDown(step.keys));
+        auto const pressed = std::chrono::steady_clock::now();
         pause(step.seconds);
         Capture last;
         bool const moved = session->waitFor(taken, 60, &last);
+        auto const releasing = std::chrono::steady_clock::now();
         ASSERT_TRUE(session->input.keysUp(step.keys));
+        auto const released = std::chrono::steady_clock::now();
         ASSERT_TRUE(moved) << saveForLooking(last, std::string(step.name) + "-not-taken");
         view = settledView(reader, step.name);
         ASSERT_TRUE(view);
+        if (step.timed) {
+            // The key was held at least from its press to its release's start, at most
+            // from its press's start to its release; the editor takes each in up to a
+            // frame early or late.
+            double const atLeast = secondsBetween(pressed, releasing) - frameSlack;
+            double const atMost = secondsBetween(pressing, released) + frameSlack;
+            float const panned = glm::distance(from.centre, view->centre);
+            EXPECT_GE(panned, panRate * atLeast) << "held " << atLeast + frameSlack << " s or more";
+            EXPECT_LE(panned, panRate * atMost) << "held " << atMost - frameSlack << " s or less";
+        }
         EXPECT_EQ(sign(from.centre.x, view->centre.x), step.x) << from.centre.x << " to " << view->centre.x;
         EXPECT_EQ(sign(from.centre.y, view->centre.y), step.y) << from.centre.y << " to " << view->centre.y;
         EXPECT_EQ(sign(from.zoom, view->zoom), step.zoom) << from.zoom << " to " << view->zoom;
