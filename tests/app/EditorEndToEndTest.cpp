@@ -98,6 +98,7 @@ Tile const& tileOf(std::vector<Tile> const& tiles, SectorGridIndex s)
 }
 
 SectorGridIndex const clickedSector { 0, 2, 0, 6 }; // map (0, 5632) to (256, 5888)
+glm::vec2 const clickPixel(928, 528);                // map (128, 5760): the middle of its tile
 
 std::string const bankPathOf(SectorGridIndex s)
 {
@@ -319,6 +320,27 @@ protected:
             }
         }
         FAIL() << saveForLooking(last, name + "-terrain-still-in-view");
+    }
+
+    // Looking down, the clicked tile's terrain fills the view around the blue brush ring.
+    bool looksDownOnClickedTile(Capture const& s) const
+    {
+        Rgb const colour = tileOf(tiles, clickedSector).colour;
+        return s.count(200, 150, 1400, 750, colour, colourTolerance) > 1200 * 600 * 9 / 10
+            && s.count(0, 100, 1600, 800, ringBlue) > 50;
+    }
+
+    // A click in the middle of the clicked sector's tile, then the camera tipped to
+    // look straight down on it. Whatever the click itself may have edited is saved
+    // then, before any stroke.
+    void editLookingDownOnClickedTile(std::string const& name)
+    {
+        auto const looksDown = [this](Capture const& s) { return looksDownOnClickedTile(s); };
+        ASSERT_NO_FATAL_FAILURE(clickIntoEditMode(clickPixel, name));
+        ASSERT_NO_FATAL_FAILURE(lookStraightDown(looksDown, name));
+        session->input.keyDown(keyReturn);
+        ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, name + "-save"));
+        session->input.keyUp(keyReturn);
     }
 
     // Captures until the overlay has named the same view for a second, long enough
@@ -568,6 +590,27 @@ BrushMark compareBlocks(std::string const& before, std::string const& after)
     return mark;
 }
 
+// A raise of the default brush, radius 16, over flat ground: every sample of a disk
+// raised alike, by whole half steps, samples 3 apart, and nothing else changed.
+void expectRaisedDisk(BrushMark const& raise)
+{
+    EXPECT_TRUE(raise.onlyHeightsDiffer);
+    EXPECT_TRUE(raise.uniform) << "a flat brush changes every sample under it alike";
+    EXPECT_GE(raise.step, 0.5f);
+    EXPECT_EQ(std::fmod(raise.step, 0.5f), 0.0f) << raise.step;
+    EXPECT_LE(raise.farthest, 16.0f + 3.0f);
+    EXPECT_GE(raise.nearestUnchanged, 16.0f - 3.0f);
+    EXPECT_GT(raise.changed, 60);
+}
+
+int changedFiles(std::vector<FileState> const& before, std::vector<FileState> const& after)
+{
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        changed += after[i].bytes != before[i].bytes;
+    return changed;
+}
+
 // Waits until the file's bytes are as `wanted` says.
 bool waitForBytes(std::string const& path, std::function<bool(std::string const&)> const& wanted, double seconds)
 {
@@ -605,26 +648,13 @@ bool waitForChange(std::string const& path, std::string const& before, double se
 TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightShiftReturns)
 {
     startEditor();
-    Tile const& tile = tileOf(tiles, clickedSector);
     std::vector<FileState> const original = bankFiles(tiles);
     MapView const start;
-    glm::vec2 const clickPixel(928, 528); // map (128, 5760): the middle of the clicked tile
-
-    ASSERT_NO_FATAL_FAILURE(clickIntoEditMode(clickPixel, "clicked"));
-    // Looking down, the tile's terrain fills the view around the blue brush ring.
-    auto const looksDown = [&](Capture const& s) {
-        return s.count(200, 150, 1400, 750, tile.colour, colourTolerance) > 1200 * 600 * 9 / 10
-            && s.count(0, 100, 1600, 800, ringBlue) > 50;
-    };
-    ASSERT_NO_FATAL_FAILURE(lookStraightDown(looksDown, "clicked"));
+    auto const looksDown = [this](Capture const& s) { return looksDownOnClickedTile(s); };
+    ASSERT_NO_FATAL_FAILURE(editLookingDownOnClickedTile("clicked"));
 
     // From here every key and button is held until the editor shows it has taken it
     // in: a busy machine can stretch one frame past any fixed hold.
-
-    // Anything the click itself may have edited is saved now, before the stroke.
-    session->input.keyDown(keyReturn);
-    ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, "clicked-save"));
-    session->input.keyUp(keyReturn);
     std::vector<FileState> const beforeStroke = bankFiles(tiles);
     std::string const clickedPath = bankPathOf(clickedSector);
     std::string const beforeRaise = testsupport::readFile(clickedPath);
@@ -641,19 +671,8 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
     std::string const afterRaise = settledBytes(clickedPath);
 
     BrushMark const raise = compareBlocks(beforeRaise, afterRaise);
-    EXPECT_TRUE(raise.onlyHeightsDiffer);
-    EXPECT_TRUE(raise.uniform) << "a flat brush changes every sample under it alike";
-    EXPECT_GE(raise.step, 0.5f);
-    EXPECT_EQ(std::fmod(raise.step, 0.5f), 0.0f) << raise.step;
-    // The default radius of 16: a disk of samples 3 apart.
-    EXPECT_LE(raise.farthest, 16.0f + 3.0f);
-    EXPECT_GE(raise.nearestUnchanged, 16.0f - 3.0f);
-    EXPECT_GT(raise.changed, 60);
-    std::vector<FileState> const afterRaiseFiles = bankFiles(tiles);
-    int changedFiles = 0;
-    for (size_t i = 0; i < afterRaiseFiles.size(); ++i)
-        changedFiles += afterRaiseFiles[i].bytes != beforeStroke[i].bytes;
-    EXPECT_EQ(changedFiles, 1) << "the brush lies inside one sector";
+    expectRaisedDisk(raise);
+    EXPECT_EQ(changedFiles(beforeStroke, bankFiles(tiles)), 1) << "the brush lies inside one sector";
 
     // The right button lowers the same disk. Frames of the raise that came after the
     // save above may be saved with the first frames of the lowering: held until a
@@ -705,6 +724,52 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
         SCOPED_TRACE(i);
         EXPECT_TRUE(compareBlocks(original[i].bytes, finalFiles[i].bytes).onlyHeightsDiffer);
     }
+    closeEditor();
+}
+
+// The order a user follows: a stroke, the button released, then Enter. The save
+// comes frames after the last edit and writes the heights the editor shows.
+TEST_F(EditorEndToEndTest, EnterAfterAReleasedStrokeSavesTheRaisedHeights)
+{
+    startEditor();
+    auto const looksDown = [this](Capture const& s) { return looksDownOnClickedTile(s); };
+    ASSERT_NO_FATAL_FAILURE(editLookingDownOnClickedTile("stroke"));
+    std::vector<FileState> const beforeStroke = bankFiles(tiles);
+    std::string const clickedPath = bankPathOf(clickedSector);
+    std::string const beforeRaise = testsupport::readFile(clickedPath);
+
+    // The stroke: the left button held until the raised terrain hides most of the
+    // ring, which lies half a unit above the ground as it was. Enter's release
+    // above reaches the editor before the button's press.
+    int const ringBefore = session->capture().count(0, 100, 1600, 800, ringBlue);
+    ASSERT_GT(ringBefore, 50);
+    session->input.mouseDown(buttonLeft);
+    Capture last;
+    bool const raised = session->waitFor(
+        [&](Capture const& s) { return s.count(0, 100, 1600, 800, ringBlue) < ringBefore / 2; }, 60, &last);
+    session->input.mouseUp(buttonLeft);
+    ASSERT_TRUE(raised) << saveForLooking(last, "stroke-not-shown");
+
+    // The frames that show the camera look away and back took in the release. Back
+    // over the disk, the pick lies on it and the third overlay line names its height.
+    ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, "released"));
+    EXPECT_EQ(testsupport::readFile(clickedPath), beforeRaise) << "nothing is written before Enter";
+    apptest::OverlayTextReader reader;
+    Capture const shown = session->capture();
+    std::optional<std::string> const hitLine = reader.readNumbers(shown, 2, "");
+    ASSERT_TRUE(hitLine) << saveForLooking(shown, "no-hit-line");
+    glm::vec3 hit;
+    std::istringstream numbers(*hitLine);
+    ASSERT_TRUE(numbers >> hit.x >> hit.y >> hit.z) << *hitLine;
+
+    session->input.keyDown(keyReturn);
+    bool const saved = waitForChange(clickedPath, beforeRaise, 60);
+    session->input.keyUp(keyReturn);
+    ASSERT_TRUE(saved) << "Enter after the stroke saved nothing";
+    BrushMark const raise = compareBlocks(beforeRaise, settledBytes(clickedPath));
+    expectRaisedDisk(raise);
+    EXPECT_EQ(ground + raise.step, hit.y) << "the file holds the heights the editor showed: " << *hitLine;
+    EXPECT_EQ(changedFiles(beforeStroke, bankFiles(tiles)), 1) << "the brush lies inside one sector";
     closeEditor();
 }
 
