@@ -13,6 +13,18 @@ float const worldTimeStep = 0.16f;
 
 } // namespace
 
+float frameTimeStep(FrameTimer& timer)
+{
+    float const now = static_cast<float>(timer.clock());
+    if (!timer.started) {
+        timer.lastTime = now;
+        timer.started = true;
+    }
+    float const dt = now - timer.lastTime;
+    timer.lastTime = now;
+    return dt;
+}
+
 void RunFrame(EditorState& editor, float dt)
 {
     // Depth test on and culling off for every frame; the map's drawing reverses both.
@@ -22,4 +34,13 @@ void RunFrame(EditorState& editor, float dt)
     ProcessModeInput(editor, dt);
     editor.world->Update(worldTimeStep);
     DrawMode(editor);
+}
+
+void RunFrames(EditorState& editor, FrameTimer& timer)
+{
+    while (!glfwWindowShouldClose(editor.window)) {
+        RunFrame(editor, frameTimeStep(timer));
+        glfwSwapBuffers(editor.window);
+        glfwPollEvents();
+    }
 }

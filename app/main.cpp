@@ -55,20 +55,6 @@ void createBrush(EditorState& editor)
     editor.brushRadius = World::smallestBrushRadius;
 }
 
-float frameTimeStep()
-{
-    static bool first = true;
-    static float lastTime = 0;
-    float const now = static_cast<float>(glfwGetTime());
-    if (first) {
-        lastTime = now;
-        first = false;
-    }
-    float const dt = now - lastTime;
-    lastTime = now;
-    return dt;
-}
-
 // Everything the editor made, in the order it goes; the context is still current.
 // The programs, the ring's buffers and the common textures live until the process ends.
 void shutDown(EditorState& editor)
@@ -120,11 +106,8 @@ int main()
         return failStartup("gltInit failed (text program or font texture)");
     }
 
-    while (!glfwWindowShouldClose(window)) {
-        RunFrame(editor, frameTimeStep());
-        glfwSwapBuffers(window);
-        glfwPollEvents();
-    }
+    FrameTimer timer;
+    RunFrames(editor, timer);
 
     shutDown(editor);
     return 0;

@@ -45,6 +45,11 @@ Rgb const palette[] = { { 255, 0, 0 }, { 0, 255, 0 }, { 255, 255, 0 }, { 255, 0,
     { 255, 128, 0 } };
 int const colourTolerance = 8;
 float const ground = 30.0f;
+// Map units the view pans a second, whatever the zoom.
+float const panRate = 256.0f;
+// Half a second at each end of a timed hold, for the frame in which the editor
+// sees the key go down or up: far longer than a busy machine's map frame.
+double const frameSlack = 1.0;
 
 // X keycodes and xdotool buttons.
 int const keyReturn = 36;
@@ -93,6 +98,7 @@ Tile const& tileOf(std::vector<Tile> const& tiles, SectorGridIndex s)
 }
 
 SectorGridIndex const clickedSector { 0, 2, 0, 6 }; // map (0, 5632) to (256, 5888)
+glm::vec2 const clickPixel(928, 528);                // map (128, 5760): the middle of its tile
 
 std::string const bankPathOf(SectorGridIndex s)
 {
@@ -211,6 +217,11 @@ void pause(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
 class EditorEndToEndTest : public ::testing::Test {
 protected:
     EditorEndToEndTest()
@@ -311,6 +322,27 @@ protected:
         FAIL() << saveForLooking(last, name + "-terrain-still-in-view");
     }
 
+    // Looking down, the clicked tile's terrain fills the view around the blue brush ring.
+    bool looksDownOnClickedTile(Capture const& s) const
+    {
+        Rgb const colour = tileOf(tiles, clickedSector).colour;
+        return s.count(200, 150, 1400, 750, colour, colourTolerance) > 1200 * 600 * 9 / 10
+            && s.count(0, 100, 1600, 800, ringBlue) > 50;
+    }
+
+    // A click in the middle of the clicked sector's tile, then the camera tipped to
+    // look straight down on it. Whatever the click itself may have edited is saved
+    // then, before any stroke.
+    void editLookingDownOnClickedTile(std::string const& name)
+    {
+        auto const looksDown = [this](Capture const& s) { return looksDownOnClickedTile(s); };
+        ASSERT_NO_FATAL_FAILURE(clickIntoEditMode(clickPixel, name));
+        ASSERT_NO_FATAL_FAILURE(lookStraightDown(looksDown, name));
+        session->input.keyDown(keyReturn);
+        ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, name + "-save"));
+        session->input.keyUp(keyReturn);
+    }
+
     // Captures until the overlay has named the same view for a second, long enough
     // for a busy editor to have taken in every key released before, and the map
     // shows that view; answers it.
@@ -380,6 +412,8 @@ TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnde
 // as the camera holds it, and the map must show that view. Each key is held at
 // least its time and until the overlay shows the view moved (or, for a limit,
 // reached or passed it): a frame of a busy editor can outlast any fixed hold.
+// A timed hold pans as far as the time it lasted, measured on both sides of the
+// key's press and release, at 256 map units a second of the clock.
 TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
 {
     startEditor();
@@ -396,11 +430,12 @@ TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
         double seconds;
         int x, y, zoom; // the sign of the change; 0: exactly as it was
         std::optional<float> zoomAfter;
+        bool timed = false;
     };
     // From zoom 0.7 or so, 2.5 s of Q reach the upper limit, and from there 3 s of W
     // the lower, on a machine that is not busy; a busy one holds them longer.
     Step const steps[] = {
-        { "Right pans right", { keyRight }, 0.3, +1, 0, 0, {} },
+        { "Right pans right at its rate", { keyRight }, 3.0, +1, 0, 0, {}, true },
         { "Left pans left", { keyLeft }, 0.3, -1, 0, 0, {} },
         { "Left wins over Right", { keyLeft, keyRight }, 0.3, -1, 0, 0, {} },
         { "Up pans up", { keyUp }, 0.3, 0, +1, 0, {} },
@@ -424,14 +459,28 @@ TEST_F(EditorEndToEndTest, ArrowsPanAndWZoomsAsTheMapCameraPredicts)
                 return step.zoom * (now->zoom - *step.zoomAfter) >= 0;
             return now->centre != from.centre || now->zoom != from.zoom;
         };
+        auto const pressing = std::chrono::steady_clock::now();
         ASSERT_TRUE(session->input.keysDown(step.keys));
+        auto const pressed = std::chrono::steady_clock::now();
         pause(step.seconds);
         Capture last;
         bool const moved = session->waitFor(taken, 60, &last);
+        auto const releasing = std::chrono::steady_clock::now();
         ASSERT_TRUE(session->input.keysUp(step.keys));
+        auto const released = std::chrono::steady_clock::now();
         ASSERT_TRUE(moved) << saveForLooking(last, std::string(step.name) + "-not-taken");
         view = settledView(reader, step.name);
         ASSERT_TRUE(view);
+        if (step.timed) {
+            // The key was held at least from its press to its release's start, at most
+            // from its press's start to its release; the editor takes each in up to a
+            // frame early or late.
+            double const atLeast = secondsBetween(pressed, releasing) - frameSlack;
+            double const atMost = secondsBetween(pressing, released) + frameSlack;
+            float const panned = glm::distance(from.centre, view->centre);
+            EXPECT_GE(panned, panRate * atLeast) << "held " << atLeast + frameSlack << " s or more";
+            EXPECT_LE(panned, panRate * atMost) << "held " << atMost - frameSlack << " s or less";
+        }
         EXPECT_EQ(sign(from.centre.x, view->centre.x), step.x) << from.centre.x << " to " << view->centre.x;
         EXPECT_EQ(sign(from.centre.y, view->centre.y), step.y) << from.centre.y << " to " << view->centre.y;
         EXPECT_EQ(sign(from.zoom, view->zoom), step.zoom) << from.zoom << " to " << view->zoom;
@@ -541,6 +590,27 @@ BrushMark compareBlocks(std::string const& before, std::string const& after)
     return mark;
 }
 
+// A raise of the default brush, radius 16, over flat ground: every sample of a disk
+// raised alike, by whole half steps, samples 3 apart, and nothing else changed.
+void expectRaisedDisk(BrushMark const& raise)
+{
+    EXPECT_TRUE(raise.onlyHeightsDiffer);
+    EXPECT_TRUE(raise.uniform) << "a flat brush changes every sample under it alike";
+    EXPECT_GE(raise.step, 0.5f);
+    EXPECT_EQ(std::fmod(raise.step, 0.5f), 0.0f) << raise.step;
+    EXPECT_LE(raise.farthest, 16.0f + 3.0f);
+    EXPECT_GE(raise.nearestUnchanged, 16.0f - 3.0f);
+    EXPECT_GT(raise.changed, 60);
+}
+
+int changedFiles(std::vector<FileState> const& before, std::vector<FileState> const& after)
+{
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        changed += after[i].bytes != before[i].bytes;
+    return changed;
+}
+
 // Waits until the file's bytes are as `wanted` says.
 bool waitForBytes(std::string const& path, std::function<bool(std::string const&)> const& wanted, double seconds)
 {
@@ -578,26 +648,13 @@ bool waitForChange(std::string const& path, std::string const& before, double se
 TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightShiftReturns)
 {
     startEditor();
-    Tile const& tile = tileOf(tiles, clickedSector);
     std::vector<FileState> const original = bankFiles(tiles);
     MapView const start;
-    glm::vec2 const clickPixel(928, 528); // map (128, 5760): the middle of the clicked tile
-
-    ASSERT_NO_FATAL_FAILURE(clickIntoEditMode(clickPixel, "clicked"));
-    // Looking down, the tile's terrain fills the view around the blue brush ring.
-    auto const looksDown = [&](Capture const& s) {
-        return s.count(200, 150, 1400, 750, tile.colour, colourTolerance) > 1200 * 600 * 9 / 10
-            && s.count(0, 100, 1600, 800, ringBlue) > 50;
-    };
-    ASSERT_NO_FATAL_FAILURE(lookStraightDown(looksDown, "clicked"));
+    auto const looksDown = [this](Capture const& s) { return looksDownOnClickedTile(s); };
+    ASSERT_NO_FATAL_FAILURE(editLookingDownOnClickedTile("clicked"));
 
     // From here every key and button is held until the editor shows it has taken it
     // in: a busy machine can stretch one frame past any fixed hold.
-
-    // Anything the click itself may have edited is saved now, before the stroke.
-    session->input.keyDown(keyReturn);
-    ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, "clicked-save"));
-    session->input.keyUp(keyReturn);
     std::vector<FileState> const beforeStroke = bankFiles(tiles);
     std::string const clickedPath = bankPathOf(clickedSector);
     std::string const beforeRaise = testsupport::readFile(clickedPath);
@@ -614,19 +671,8 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
     std::string const afterRaise = settledBytes(clickedPath);
 
     BrushMark const raise = compareBlocks(beforeRaise, afterRaise);
-    EXPECT_TRUE(raise.onlyHeightsDiffer);
-    EXPECT_TRUE(raise.uniform) << "a flat brush changes every sample under it alike";
-    EXPECT_GE(raise.step, 0.5f);
-    EXPECT_EQ(std::fmod(raise.step, 0.5f), 0.0f) << raise.step;
-    // The default radius of 16: a disk of samples 3 apart.
-    EXPECT_LE(raise.farthest, 16.0f + 3.0f);
-    EXPECT_GE(raise.nearestUnchanged, 16.0f - 3.0f);
-    EXPECT_GT(raise.changed, 60);
-    std::vector<FileState> const afterRaiseFiles = bankFiles(tiles);
-    int changedFiles = 0;
-    for (size_t i = 0; i < afterRaiseFiles.size(); ++i)
-        changedFiles += afterRaiseFiles[i].bytes != beforeStroke[i].bytes;
-    EXPECT_EQ(changedFiles, 1) << "the brush lies inside one sector";
+    expectRaisedDisk(raise);
+    EXPECT_EQ(changedFiles(beforeStroke, bankFiles(tiles)), 1) << "the brush lies inside one sector";
 
     // The right button lowers the same disk. Frames of the raise that came after the
     // save above may be saved with the first frames of the lowering: held until a
@@ -678,6 +724,52 @@ TEST_F(EditorEndToEndTest, ClickEditsRaiseAndLowerUnderTheBrushEnterSavesRightSh
         SCOPED_TRACE(i);
         EXPECT_TRUE(compareBlocks(original[i].bytes, finalFiles[i].bytes).onlyHeightsDiffer);
     }
+    closeEditor();
+}
+
+// The order a user follows: a stroke, the button released, then Enter. The save
+// comes frames after the last edit and writes the heights the editor shows.
+TEST_F(EditorEndToEndTest, EnterAfterAReleasedStrokeSavesTheRaisedHeights)
+{
+    startEditor();
+    auto const looksDown = [this](Capture const& s) { return looksDownOnClickedTile(s); };
+    ASSERT_NO_FATAL_FAILURE(editLookingDownOnClickedTile("stroke"));
+    std::vector<FileState> const beforeStroke = bankFiles(tiles);
+    std::string const clickedPath = bankPathOf(clickedSector);
+    std::string const beforeRaise = testsupport::readFile(clickedPath);
+
+    // The stroke: the left button held until the raised terrain hides most of the
+    // ring, which lies half a unit above the ground as it was. Enter's release
+    // above reaches the editor before the button's press.
+    int const ringBefore = session->capture().count(0, 100, 1600, 800, ringBlue);
+    ASSERT_GT(ringBefore, 50);
+    session->input.mouseDown(buttonLeft);
+    Capture last;
+    bool const raised = session->waitFor(
+        [&](Capture const& s) { return s.count(0, 100, 1600, 800, ringBlue) < ringBefore / 2; }, 60, &last);
+    session->input.mouseUp(buttonLeft);
+    ASSERT_TRUE(raised) << saveForLooking(last, "stroke-not-shown");
+
+    // The frames that show the camera look away and back took in the release. Back
+    // over the disk, the pick lies on it and the third overlay line names its height.
+    ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, "released"));
+    EXPECT_EQ(testsupport::readFile(clickedPath), beforeRaise) << "nothing is written before Enter";
+    apptest::OverlayTextReader reader;
+    Capture const shown = session->capture();
+    std::optional<std::string> const hitLine = reader.readNumbers(shown, 2, "");
+    ASSERT_TRUE(hitLine) << saveForLooking(shown, "no-hit-line");
+    glm::vec3 hit;
+    std::istringstream numbers(*hitLine);
+    ASSERT_TRUE(numbers >> hit.x >> hit.y >> hit.z) << *hitLine;
+
+    session->input.keyDown(keyReturn);
+    bool const saved = waitForChange(clickedPath, beforeRaise, 60);
+    session->input.keyUp(keyReturn);
+    ASSERT_TRUE(saved) << "Enter after the stroke saved nothing";
+    BrushMark const raise = compareBlocks(beforeRaise, settledBytes(clickedPath));
+    expectRaisedDisk(raise);
+    EXPECT_EQ(ground + raise.step, hit.y) << "the file holds the heights the editor showed: " << *hitLine;
+    EXPECT_EQ(changedFiles(beforeStroke, bankFiles(tiles)), 1) << "the brush lies inside one sector";
     closeEditor();
 }
 
