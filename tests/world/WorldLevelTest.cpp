@@ -39,6 +39,9 @@ LevelSector const missing { 4, 2, 0, 7 };
 int const missingIndex = 231;
 LevelSector const present { 3, 2, 5, 7 };
 int const presentIndex = 1425;
+// A height map's samples a side, row-major, the last at column or row 256.
+int const side = 257;
+int const lastSample = side - 1;
 
 bool inLevel(Sector const& s)
 {
@@ -161,12 +164,12 @@ TEST_F(GeneratedWorld, SharedEdgeCopiesAreEqual)
     for (Sector* s : world->sectors) {
         if (!s->exists)
             continue;
-        for (int r = 0; r <= Sector::lastSample; ++r) {
-            for (int c = 0; c <= Sector::lastSample; ++c) {
-                if (c != 0 && c != Sector::lastSample && r != 0 && r != Sector::lastSample)
+        for (int r = 0; r <= lastSample; ++r) {
+            for (int c = 0; c <= lastSample; ++c) {
+                if (c != 0 && c != lastSample && r != 0 && r != lastSample)
                     continue;
                 std::pair<int, int> const point(static_cast<int>(s->originX) + 3 * c, static_cast<int>(s->originZ) + 3 * r);
-                float const h = s->heightmap[r * Sector::samplesPerSide + c];
+                float const h = s->heightmap[r * side + c];
                 auto const known = heightAt.emplace(point, h);
                 if (!known.second) {
                     ++shared;
@@ -176,7 +179,7 @@ TEST_F(GeneratedWorld, SharedEdgeCopiesAreEqual)
         }
     }
     // Borders along x and z, the shifted rows and the border between the two areas.
-    EXPECT_GT(shared, 100 * Sector::samplesPerSide);
+    EXPECT_GT(shared, 100 * side);
 }
 
 TEST_F(GeneratedWorld, HeightsComeFromTheFirstSectorWithData)
@@ -198,7 +201,7 @@ TEST_F(GeneratedWorld, HeightsComeFromTheFirstSectorWithData)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(world->HeightAt(p.originX + c.dx, p.originZ + c.dz),
-            heights[c.row * Sector::samplesPerSide + c.column]);
+            heights[c.row * side + c.column]);
     }
 
     // The missing sector (index 231) answers nothing inside; on its border with
@@ -207,8 +210,8 @@ TEST_F(GeneratedWorld, HeightsComeFromTheFirstSectorWithData)
     EXPECT_EQ(world->HeightAt(gap.originX + 300, gap.originZ + 300), 0.0f);
     LevelSector const west { 3, 2, 7, 7 };
     std::vector<float> const westHeights = testsupport::sectorHeightMap(west, seed);
-    EXPECT_EQ(world->HeightAt(gap.originX, gap.originZ + 300), westHeights[100 * Sector::samplesPerSide + 256]);
-    EXPECT_NE(westHeights[100 * Sector::samplesPerSide + 256], 0.0f);
+    EXPECT_EQ(world->HeightAt(gap.originX, gap.originZ + 300), westHeights[100 * side + 256]);
+    EXPECT_NE(westHeights[100 * side + 256], 0.0f);
 }
 
 TEST_F(GeneratedWorld, MapTileStreamsItsDecodedTexture)
