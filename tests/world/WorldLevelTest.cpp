@@ -39,9 +39,8 @@ LevelSector const missing { 4, 2, 0, 7 };
 int const missingIndex = 231;
 LevelSector const present { 3, 2, 5, 7 };
 int const presentIndex = 1425;
-// A height map's samples a side, row-major, the last at column or row 256.
+// The generated height maps: 257 samples a side, row by row.
 int const side = 257;
-int const lastSample = side - 1;
 
 bool inLevel(Sector const& s)
 {
@@ -164,12 +163,12 @@ TEST_F(GeneratedWorld, SharedEdgeCopiesAreEqual)
     for (Sector* s : world->sectors) {
         if (!s->exists)
             continue;
-        for (int r = 0; r <= lastSample; ++r) {
-            for (int c = 0; c <= lastSample; ++c) {
-                if (c != 0 && c != lastSample && r != 0 && r != lastSample)
+        for (int r = 0; r <= Sector::lastSample; ++r) {
+            for (int c = 0; c <= Sector::lastSample; ++c) {
+                if (c != 0 && c != Sector::lastSample && r != 0 && r != Sector::lastSample)
                     continue;
                 std::pair<int, int> const point(static_cast<int>(s->originX) + 3 * c, static_cast<int>(s->originZ) + 3 * r);
-                float const h = s->heightmap[r * side + c];
+                float const h = s->heightmap[r * Sector::samplesPerSide + c];
                 auto const known = heightAt.emplace(point, h);
                 if (!known.second) {
                     ++shared;
@@ -179,7 +178,7 @@ TEST_F(GeneratedWorld, SharedEdgeCopiesAreEqual)
         }
     }
     // Borders along x and z, the shifted rows and the border between the two areas.
-    EXPECT_GT(shared, 100 * side);
+    EXPECT_GT(shared, 100 * Sector::samplesPerSide);
 }
 
 TEST_F(GeneratedWorld, HeightsComeFromTheFirstSectorWithData)
