@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/_2DBLoader.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonBanks.h"
 #include "tests/support/LevelWriter.h"
@@ -85,8 +84,8 @@ std::vector<Seed> textureSeeds()
     };
     return { { "dxt1-4x4", at(dxt1("a", 4, 4), false) }, { "dxt1-5x6", at(dxt1("odd", 5, 6), false) },
         { "dxt5-8x8", at(dxt5("alpha", 8, 8), false) }, { "dxt5-64x64", at(dxt5("mid", 64, 64), true) },
-        { "rgba", at(textureEntry("raw", 4, 4, textureTypeRgba, std::string(64, '\x40')), false) },
-        { "cubemap", at(textureEntry("cube", 4, 4, textureTypeCubemap, std::string(8, '\x10')), false) },
+        { "rgba", at(textureEntry("raw", 4, 4, textureEntryTypeRgba, std::string(64, '\x40')), false) },
+        { "cubemap", at(textureEntry("cube", 4, 4, textureEntryTypeCubemap, std::string(8, '\x10')), false) },
         { "dxt1-1024-cut-short-halved", at(largeTextureCutShort(), true) },
         { "dxt1-1024-cut-short", at(largeTextureCutShort(), false) } };
 }

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr size_t longestName = 255 + bnk::extensionLength;
+// A base name of up to 255 bytes, then its four-character extension.
+constexpr size_t longestName = 255 + 4;
 
 bool storedInFile(uint8_t const* data, size_t size, unsigned long offset)
 {

@@ -214,17 +214,17 @@ TEST_F(ModesTest, ClickOnATilePlacesTheCameraAboveTheTerrainThere)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         *_cam = savedCamera;
-        editor.mode = mapMode;
+        editor.mode = 1; // the mode value: 1 the map mode, 0 the edit mode
         glfwSetInputMode(editor.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         spoilRing();
         clickAt(c.pixel);
         if (!c.enters) {
-            EXPECT_EQ(editor.mode, mapMode);
+            EXPECT_EQ(editor.mode, 1);
             EXPECT_EQ(_cam->position, savedCamera.position);
             EXPECT_EQ(glfwGetInputMode(editor.window, GLFW_CURSOR), GLFW_CURSOR_NORMAL);
             continue;
         }
-        EXPECT_EQ(editor.mode, editMode);
+        EXPECT_EQ(editor.mode, 0);
         EXPECT_EQ(glfwGetInputMode(editor.window, GLFW_CURSOR), GLFW_CURSOR_DISABLED) << "the cursor is captured";
         EXPECT_NEAR(_cam->position.x, c.position.x, 1e-2f);
         EXPECT_EQ(_cam->position.y, c.position.y);
@@ -259,8 +259,9 @@ TEST_F(ModesTest, EditKeysFlyTheCameraAndChangeTheBrush)
     enterLookingDown();
     Camera3D const start = *_cam;
     float const step = 80.0f;
-    float const smallest = World::smallestBrushRadius;
-    float const largest = World::largestBrushRadius;
+    // The brush radius the keys keep it between.
+    float const smallest = 16.0f;
+    float const largest = 64.0f;
     struct Case {
         char const* name;
         std::set<int> keys;

@@ -2,7 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/OverlayLines.h"
 #include "render/OverlayText.h"
@@ -35,40 +39,81 @@ TEST(OverlayLinesTest, NumbersPrintWithSixSignificantDigitsAsPercentG)
     }
 }
 
-// Rows of the 800-pixel window, from the top, that hold any lit pixel.
-std::vector<int> litRows()
+using Pixels = std::vector<unsigned char>;
+
+// The 1600 x 800 window after `draw` has drawn into a cleared frame as the overlay
+// draws: no depth test, a white text batch begun.
+Pixels drawnBy(std::function<void(GLTtext*)> const& draw)
 {
-    std::vector<unsigned char> const pixels = testsupport::readPixels(0, 0, 1600, 800);
-    std::vector<int> rows;
-    for (int glRow = 0; glRow < 800; ++glRow)
-        for (int x = 0; x < 1600; ++x)
-            if (pixels[(static_cast<size_t>(glRow) * 1600 + x) * 4] != 0) {
-                rows.push_back(799 - glRow);
-                break;
-            }
-    return rows;
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLTtext* text = gltCreateText();
+    gltBeginDraw();
+    gltColor(1, 1, 1, 1);
+    draw(text);
+    gltEndDraw();
+    gltDeleteText(text);
+    return testsupport::readPixels(0, 0, 1600, 800);
 }
 
+// The lit pixels' extent, in window pixels from the top left; all -1 when none.
+struct LitBox {
+    int top = -1, bottom = -1, left = -1, right = -1;
+    bool operator==(LitBox const& o) const
+    {
+        return top == o.top && bottom == o.bottom && left == o.left && right == o.right;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, LitBox const& box)
+{
+    return out << "rows " << box.top << " to " << box.bottom << ", columns " << box.left << " to " << box.right;
+}
+
+LitBox litBox(Pixels const& pixels)
+{
+    LitBox box;
+    for (int glRow = 0; glRow < 800; ++glRow)
+        for (int x = 0; x < 1600; ++x) {
+            if (pixels[(static_cast<size_t>(glRow) * 1600 + x) * 4] == 0)
+                continue;
+            int const y = 799 - glRow; // GL's rows run from the bottom
+            box.top = box.top < 0 ? y : std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+            box.left = box.left < 0 ? x : std::min(box.left, x);
+            box.right = std::max(box.right, x);
+        }
+    return box;
+}
+
+// Overlay row r holds its line at the window's left edge, 32 x r pixels down, at
+// 1.5 times the font's size: pixel for pixel what the text renderer draws there.
 TEST(OverlayLinesTest, EachLineTakesItsOwnRowAtTheTopLeft)
 {
     testsupport::sharedGlContext();
     ASSERT_TRUE(gltInit());
-    glDisable(GL_DEPTH_TEST);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    GLTtext* text = gltCreateText();
-    gltBeginDraw();
-    gltColor(1, 1, 1, 1);
-    DrawOverlayLine(text, ZoomLine(1.0f), 2);
-    gltEndDraw();
-    gltDeleteText(text);
-
-    // Row 2 starts 64 pixels down; a line is 17 font units tall at scale 1.5.
-    std::vector<int> const rows = litRows();
-    ASSERT_FALSE(rows.empty());
-    EXPECT_GE(rows.front(), 64);
-    EXPECT_LT(rows.back(), 64 + 26);
+    struct Case {
+        std::string line;
+        int row;
+        float top;
+    };
+    Case const cases[] = {
+        { EditPositionLine(glm::vec3(9844.0f, 128.0f, 20452.0f)), 0, 0.0f },
+        { ZoomLine(1.0f), 1, 32.0f },
+        { SectorLine("data/area-0/area-0-2/sector-0-2-1-5.bnk"), 2, 64.0f },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.line);
+        Pixels const drawn = drawnBy([&](GLTtext* text) { DrawOverlayLine(text, c.line, c.row); });
+        Pixels const expected = drawnBy([&](GLTtext* text) {
+            gltSetText(text, c.line.c_str());
+            gltDrawText2D(text, 0.0f, c.top, 1.5f);
+        });
+        ASSERT_NE(litBox(expected).top, -1) << "the line lights nothing";
+        EXPECT_EQ(litBox(drawn), litBox(expected));
+        EXPECT_TRUE(drawn == expected) << "the lit pixels differ";
+    }
     gltTerminate();
 }
 

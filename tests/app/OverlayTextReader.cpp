@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 
-#include "app/OverlayLines.h"
 #include "render/OverlayText.h"
 #include "tests/support/GlContext.h"
 
@@ -19,6 +18,12 @@ char const space = ' ';
 size_t const longestLine = 64;
 int const windowWidth = 1600;
 int const windowHeight = 800;
+// Where the editor must draw its overlay, stated here rather than taken from the
+// editor, so that a line drawn in another place or at another size reads as
+// nothing: a row every 32 pixels, text at 1.5 times the font's 17-pixel cells.
+float const rowHeight = 32.0f;
+float const textScale = 1.5f;
+float const fontCellHeight = 17.0f;
 
 bool isWhite(unsigned char const* rgb)
 {
@@ -34,8 +39,8 @@ bool shownWhite(testsupport::Capture const& screen, int x, int y)
 // The window rows overlay row `row` draws into.
 std::pair<int, int> rowsOf(int row)
 {
-    int const top = static_cast<int>(overlayRowHeight) * row;
-    return { top, top + static_cast<int>(std::ceil(gltGetLineHeight(overlayTextScale))) };
+    int const top = static_cast<int>(rowHeight) * row;
+    return { top, top + static_cast<int>(std::ceil(fontCellHeight * textScale)) };
 }
 
 // The columns whose pixel centres lie from `fromX` to before `toX`.
@@ -64,7 +69,7 @@ OverlayTextReader::~OverlayTextReader()
 float OverlayTextReader::widthOf(std::string const& line)
 {
     gltSetText(text, line.c_str());
-    return gltGetTextWidth(text, overlayTextScale);
+    return gltGetTextWidth(text, textScale);
 }
 
 bool OverlayTextReader::matches(testsupport::Capture const& screen, int row, std::string const& line, float fromX,
@@ -77,7 +82,8 @@ bool OverlayTextReader::matches(testsupport::Capture const& screen, int row, std
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gltBeginDraw();
     gltColor(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawOverlayLine(text, line, row);
+    gltSetText(text, line.c_str());
+    gltDrawText2D(text, 0.0f, rowHeight * static_cast<float>(row), textScale);
     gltEndDraw();
     glDisable(GL_CULL_FACE);
 

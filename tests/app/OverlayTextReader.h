@@ -12,9 +12,10 @@ struct GLTtext;
 namespace apptest {
 
 // Reads the editor's overlay lines back from a capture of its window. Each
-// candidate text is drawn here by the same overlay code on a GL context of the
-// same size, and must light exactly the white pixels the capture shows, so a
-// reading is either exact or none.
+// candidate text is drawn here with the text renderer where the overlay's rows
+// belong (every 32 pixels, at scale 1.5) on a GL context of the same size, and
+// must light exactly the white pixels the capture shows, so a reading is either
+// exact or none, and a row drawn elsewhere or at another size reads as nothing.
 class OverlayTextReader {
 public:
     OverlayTextReader();

@@ -22,9 +22,10 @@ namespace {
 constexpr uint32_t primDataFields[] = { primIndexListField, primVertexDataField, primVertexCountField,
     primIndexCountField };
 
+// What one read may keep: 256 bytes for every byte of the entry, and 1 MiB more.
 uint64_t budgetFor(std::string const& entry)
 {
-    return entry::allocationFactor * entry.size() + entry::allocationFloor;
+    return 256 * uint64_t(entry.size()) + (uint64_t(1) << 20);
 }
 
 // Points every directory record at the first one's record.

@@ -19,6 +19,7 @@
 namespace {
 
 using testsupport::textureEntry;
+using testsupport::textureEntryTypeRgba;
 
 using Texture = testsupport::TextureImage;
 using testsupport::readTexture;
@@ -154,7 +155,7 @@ TEST_F(Load2DBTest, HalvesOnlyExactly1024SquareWithTheSettingOn)
         // holds the bytes a DXT1 image of its size would, as a texture this large
         // without pixel data is refused.
         std::string const pixelData(size_t(c.width) * c.height / 2, '\0');
-        Loaded const l = load(textureEntry("big", c.width, c.height, textureTypeRgba, pixelData));
+        Loaded const l = load(textureEntry("big", c.width, c.height, textureEntryTypeRgba, pixelData));
         EXPECT_EQ(l.texture.width, c.expectedWidth);
         EXPECT_EQ(l.texture.height, c.expectedHeight);
     }
@@ -364,7 +365,7 @@ TEST_F(Load2DBTest, ReadsOnlyThePixelDataItUses)
     };
     // An 8 x 8 DXT1 image of 32 bytes of blocks, then smaller levels its size counts.
     std::string const mips = dxt1TextureEntry("mips", 8, 8, redThenBlue(8, 8, 4)) + std::string(beyond, '\x11');
-    std::string const raw = textureEntry("raw", 1024, 2048, textureTypeRgba, std::string(131072 + beyond, '\0'));
+    std::string const raw = textureEntry("raw", 1024, 2048, textureEntryTypeRgba, std::string(131072 + beyond, '\0'));
     Case const cases[] = {
         { "DXT1 with more data after its blocks", withField(mips, textureEntrySizeField, uint32_t(64 + 32 + beyond)), "",
             32, 8 },

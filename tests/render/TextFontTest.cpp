@@ -222,12 +222,17 @@ TEST_F(TextTest, EveryGlyphCellShowsItsPicture)
 
 TEST_F(TextTest, GlyphTablesDescribeTheFont)
 {
+    // The glyphs in their order, which is also the order of their cells.
+    std::string const characters = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                   "0123456789.,!?-+/():;%&`*#=[]\"";
+    ASSERT_EQ(characters.size(), 83u);
+    EXPECT_EQ(std::string(_gltFontGlyphCharacters), characters);
     int drawable = 0;
     int widthSum = 0;
     for (int i = 0; i < gltFontGlyphCount; ++i) {
         GLTglyph const& glyph = _gltFontGlyphs[i];
         SCOPED_TRACE(std::string("glyph ") + glyph.character);
-        EXPECT_EQ(glyph.character, _gltFontGlyphCharacters[i]);
+        EXPECT_EQ(glyph.character, characters[i]);
         EXPECT_EQ(glyph.height, 17);
         EXPECT_EQ(std::memcmp(&glyphOf(glyph.character), &glyph, sizeof(GLTglyph)), 0);
         if (glyph.drawable) {

@@ -284,20 +284,22 @@ TEST_F(TextTest, DrawsPlaceTheTextByTheirRules)
     expectOriginAt(10, 64);
 
     // At scale 2 around (800, 400): the block is moved by its widest line, wherever
-    // that line stands, and by all its lines.
+    // that line stands, and by all its lines. Alignments by value, as callers pass
+    // them: 1 centres (or middles), 2 takes the right (or bottom) edge, 0 and any
+    // other value the left (or top).
     struct Case {
         char const* string;
         int horizontal, vertical;
         float x, y;
     };
     Case const cases[] = {
-        {"ab\nabcd", GLT_CENTER, GLT_CENTER, 800 - 36, 400 - 34},
-        {"ab\nabcd", GLT_RIGHT, GLT_BOTTOM, 800 - 72, 400 - 68},
-        {"ab\nabcd", GLT_LEFT, GLT_BOTTOM, 800, 400 - 68},
+        {"ab\nabcd", 1, 1, 800 - 36, 400 - 34},
+        {"ab\nabcd", 2, 2, 800 - 72, 400 - 68},
+        {"ab\nabcd", 0, 2, 800, 400 - 68},
         {"ab\nabcd", 3, -1, 800, 400},
-        {"mw\na\nb", GLT_CENTER, GLT_CENTER, 800 - 20, 400 - 51},   // 40 x 102
-        {"a\nmw\nb", GLT_RIGHT, GLT_BOTTOM, 800 - 40, 400 - 102},
-        {"abcd\nab\na", GLT_RIGHT, GLT_CENTER, 800 - 72, 400 - 51}, // 72 x 102
+        {"mw\na\nb", 1, 1, 800 - 20, 400 - 51},   // 40 x 102
+        {"a\nmw\nb", 2, 2, 800 - 40, 400 - 102},
+        {"abcd\nab\na", 2, 1, 800 - 72, 400 - 51}, // 72 x 102
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.string << ": " << c.horizontal << ", " << c.vertical);

@@ -38,9 +38,10 @@ inline FontImage readFontTexture()
     return image;
 }
 
+// The table by character holds the codes from 32 (the space) on.
 inline GLTglyph const& glyphOf(char c)
 {
-    return _gltFontGlyphs2[c - gltFontFirstCode];
+    return _gltFontGlyphs2[c - 32];
 }
 
 // Every test starts with a current context and a ready renderer, and leaves the

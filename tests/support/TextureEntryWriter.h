@@ -17,6 +17,8 @@ int const textureEntryPixelData = 80;
 // Texture type codes, the u32 at textureEntryTypeField.
 unsigned int const textureEntryTypeDxt1 = 0x84;
 unsigned int const textureEntryTypeDxt5 = 0x88;
+unsigned int const textureEntryTypeRgba = 0x90;    // uncompressed, not decoded
+unsigned int const textureEntryTypeCubemap = 0xC8; // not decoded
 
 // An entry with the given type code and pixel data taken as they are; the size
 // field counts the pixel data plus 64. name: up to 8 bytes, padded with zeros.

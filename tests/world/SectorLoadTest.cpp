@@ -313,7 +313,7 @@ TEST_F(SectorDrawTest, MapTileShowsTheTerrainTextureAtItsMapRectangle)
 
 TEST_F(SectorDrawTest, LoadedSectorDrawsItsTerrain)
 {
-    writeSector(std::vector<float>(Sector::sampleCount, 10.0f));
+    writeSector(std::vector<float>(testsupport::heightmapSamples, 10.0f));
     Sector sector(3, 2, 5, 7);
     drawTerrain(sector);
     expectPixels({ { { 800, 400 }, meshtest::black } });
@@ -418,7 +418,7 @@ TEST_F(SectorLoadTest, SaveWithoutHeldHeightMapWritesNothing)
     writeSector();
     Sector sector(3, 2, 5, 7);
     sector.Load();
-    writeSector(std::vector<float>(Sector::sampleCount, -1.0f));
+    writeSector(std::vector<float>(testsupport::heightmapSamples, -1.0f));
     std::string const changed = testsupport::readFile(bankPath());
     EXPECT_EQ(outputOf([&] { sector.Save(); }), "");
     EXPECT_EQ(testsupport::readFile(bankPath()), changed);

@@ -34,8 +34,10 @@ using testsupport::outputOf;
 
 namespace {
 
-int const side = Sector::samplesPerSide;
-int const sampleCount = Sector::sampleCount;
+// A height map is 257 x 257 samples; a chunk mesh covers 128 x 128 cells of it.
+int const side = 257;
+int const sampleCount = side * side;
+int const chunkCells = 128;
 
 using GridIndex = testsupport::SectorGridIndex;
 
@@ -343,11 +345,11 @@ int meshHeightsOff(Sector const& s)
     int off = 0;
     for (size_t k = 0; k < s.chunks.size(); ++k) {
         std::vector<float> const vertices = meshtest::readBuffer<float>(s.chunks[k]->vbo);
-        for (int r = 0; r <= Sector::chunkCells; ++r)
-            for (int c = 0; c <= Sector::chunkCells; ++c) {
+        for (int r = 0; r <= chunkCells; ++r)
+            for (int c = 0; c <= chunkCells; ++c) {
                 int const column = chunkOrigins[k].first + c;
                 int const row = chunkOrigins[k].second + r;
-                float const y = vertices[static_cast<size_t>(r * Sector::chunkSide + c) * floatsPerVertex + 1];
+                float const y = vertices[static_cast<size_t>(r * (chunkCells + 1) + c) * floatsPerVertex + 1];
                 off += y != s.heightmap[row * side + column];
             }
     }

@@ -39,6 +39,8 @@ LevelSector const missing { 4, 2, 0, 7 };
 int const missingIndex = 231;
 LevelSector const present { 3, 2, 5, 7 };
 int const presentIndex = 1425;
+// The generated height maps: 257 samples a side, row by row.
+int const side = 257;
 
 bool inLevel(Sector const& s)
 {
@@ -198,7 +200,7 @@ TEST_F(GeneratedWorld, HeightsComeFromTheFirstSectorWithData)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(world->HeightAt(p.originX + c.dx, p.originZ + c.dz),
-            heights[c.row * Sector::samplesPerSide + c.column]);
+            heights[c.row * side + c.column]);
     }
 
     // The missing sector (index 231) answers nothing inside; on its border with
@@ -207,8 +209,8 @@ TEST_F(GeneratedWorld, HeightsComeFromTheFirstSectorWithData)
     EXPECT_EQ(world->HeightAt(gap.originX + 300, gap.originZ + 300), 0.0f);
     LevelSector const west { 3, 2, 7, 7 };
     std::vector<float> const westHeights = testsupport::sectorHeightMap(west, seed);
-    EXPECT_EQ(world->HeightAt(gap.originX, gap.originZ + 300), westHeights[100 * Sector::samplesPerSide + 256]);
-    EXPECT_NE(westHeights[100 * Sector::samplesPerSide + 256], 0.0f);
+    EXPECT_EQ(world->HeightAt(gap.originX, gap.originZ + 300), westHeights[100 * side + 256]);
+    EXPECT_NE(westHeights[100 * side + 256], 0.0f);
 }
 
 TEST_F(GeneratedWorld, MapTileStreamsItsDecodedTexture)
