@@ -159,14 +159,14 @@ size_t uploadedStorageBytes(short width, short height)
     return halvedOnUpload(width, height) ? textureStorageBytes(halfSide, halfSide) : textureStorageBytes(width, height);
 }
 
-// A charge up to textureMemoryAlwaysAllowed (a little under a 512 x 512
-// texture) is made
-// whatever the entry holds; a larger one needs a byte of pixel data present for
-// every textureMemoryPerDataByte bytes of it, whatever the type code. A complete
-// DXT1 image has one for every 8 bytes of its pixel array and, even 1 texel wide,
-// about one for every 32 bytes of its texture, while a few corrupt header bytes could
-// otherwise ask for 64 MiB per entry. The pixel array is what the call holds, the
-// texture what it keeps: halving keeps a quarter of what it decodes.
+// A charge up to textureMemoryAlwaysAllowed (a little under a 512 x 512 texture)
+// is made whatever the entry holds; a larger one needs a byte of pixel data
+// present for every textureMemoryPerDataByte bytes of it, whatever the type code.
+// A complete DXT1 image has one for every 8 bytes of its pixel array and, even
+// 1 texel wide, about one for every 32 bytes of its texture, while a few corrupt
+// header bytes could otherwise ask for 64 MiB per entry. The pixel array is what
+// the call holds, the texture what it keeps: halving keeps a quarter of what it
+// decodes.
 size_t entryCharge(short width, short height)
 {
     return std::max(pixelArrayBytes(width, height), uploadedStorageBytes(width, height));
@@ -397,7 +397,7 @@ unsigned int CreateTextureFromIntData(unsigned int const* pixels, int width, int
 {
     size_t const count = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
     // Bytes run red, green, blue, alpha whatever the machine's byte order.
-    std::vector<unsigned char> bytes(count * rgbaPixelBytes);
+    std::vector<unsigned char> bytes(count * 4);
     for (size_t k = 0; k < count; ++k)
         for (int channel = 0; channel < 4; ++channel)
             bytes[4 * k + channel] = static_cast<unsigned char>(pixels[k] >> (8 * channel));
