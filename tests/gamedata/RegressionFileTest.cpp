@@ -482,9 +482,9 @@ TEST(RegressionFileTest, CommonTexturesSharingOneTailAllocateInStepWithTheFile)
 // ---------------------------------------------------------------------------
 // Narrow texture entries in the common bank: the driver keeps a texture 1 texel
 // wide in 16 times its pixel bytes, and the fill, which charged each texture its
-// pixel bytes, kept 16 times its allowance: the fuzzer's finding, 27 textures of
-// 1 x 12404 from 8 KB, took 21 MB, and banks of that shape grew linearly, 1.6 GB
-// from 1.8 MB. What the fill keeps, the driver's copies and objects included,
+// pixel bytes, kept up to 16 times its allowance: the fuzzer's finding, 16
+// textures of 1 x 12404 without data from 8 KB, kept 13 MB, and banks of that
+// shape grew linearly, 1.6 GB from 1.8 MB. What the fill keeps, the driver's copies and objects included,
 // measured from outside it, now stays within the allowance of its file.
 TEST(RegressionFileTest, NarrowCommonTexturesKeepWithinOneAllowance)
 {

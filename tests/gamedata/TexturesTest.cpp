@@ -180,10 +180,11 @@ TEST_F(CommonTexturesTest, NamesOnOneEntryShareOneTexture)
 namespace {
 
 // One allowance for the whole fill: its textures, each charged the memory it
-// takes (textureStorageBytes, held against what the driver really takes in
-// TextureStorageTest), together take at most 64 bytes per distinct byte that the
-// table's entries span in the file, each from its size field to the end of its
-// pixel data, plus one floor of 1 MiB. Stated here apart from the reader.
+// takes, together take at most 64 bytes per distinct byte that the table's
+// entries span in the file, each from its size field to the end of its pixel
+// data, plus one floor of 1 MiB. The allowance is stated here apart from the
+// reader; the charge is the reader's own (textureStorageBytes), held against what
+// the driver really takes in TextureStorageTest.
 constexpr uint64_t bytesPerSpannedByte = 64;
 constexpr uint64_t fillFloor = uint64_t(1) << 20;
 constexpr int spanBegin = testsupport::textureEntrySizeField;            // an entry spans from entry offset + 28
