@@ -42,8 +42,8 @@ std::pair<unsigned char*, unsigned int> sharing(std::pair<unsigned char*, unsign
 
 void warnRefused(std::string const& entryName, TextureEntryClaim const& claim)
 {
-    std::cout << "[WARNING] common texture refused: " << entryName << " claims " << claim.pixelBytes
-              << " bytes of pixels (" << claim.width << " x " << claim.height << ")" << std::endl;
+    std::cout << "[WARNING] common texture refused: " << entryName << " needs " << claim.storageBytes
+              << " bytes of texture memory (" << claim.width << " x " << claim.height << ")" << std::endl;
 }
 
 } // namespace
@@ -68,11 +68,11 @@ void loadCommonTexturesFrom(FILE* file)
     for (auto const& entry : index)
         if (isTextureEntry(entry.first) && claims.find(entry.second) == claims.end())
             claims.emplace(entry.second, readTextureEntryClaim(file, entry.second));
-    // Entries that share their pixel data count it once.
+    // Entries that share their bytes count them once.
     entry::CoveredBytes covered(file);
     for (auto const& claim : claims)
-        covered.add(claim.second.dataBegin, claim.second.dataLength);
-    std::uint64_t left = texturePixelBytesPerDataByte * covered.total() + texturePixelBytesAlwaysAllowed;
+        covered.add(claim.second.begin, claim.second.length);
+    std::uint64_t left = textureMemoryPerDataByte * covered.total() + textureMemoryAlwaysAllowed;
 
     // Names on one entry offset share the texture read for the first of them:
     // a small bank must not upload one entry once per name.
@@ -87,12 +87,12 @@ void loadCommonTexturesFrom(FILE* file)
         }
         firstPairAt.emplace(entry.second, Textures::maps.size());
         TextureEntryClaim const& claim = claims.at(entry.second);
-        if (claim.pixelBytes > left) {
+        if (claim.storageBytes > left) {
             warnRefused(entry.first, claim);
             Textures::maps.push_back({ nameBuffer(claim.name), 0 });
             continue;
         }
-        left -= claim.pixelBytes;
+        left -= claim.storageBytes;
         Textures::maps.push_back(load2DB(file, entry.second));
     }
 }

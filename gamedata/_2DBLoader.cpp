@@ -32,6 +32,13 @@ unsigned char const opaque = 255;
 int const fullSide = 1024; // only textures of exactly this size are halved
 int const halfSide = fullSide / 2;
 
+size_t const rgbaPixelBytes = 4;
+// The GL driver's layout and costs of a texture (textureStorageBytes).
+size_t const storedRowTexels = 16;
+size_t const storedRowsMultiple = 4;
+size_t const pageRoundingShare = 32;
+size_t const driverObjectBytes = 2048;
+
 // The pixel data is read in pieces so that a wrong size field costs at most one
 // piece beyond what the file holds.
 size_t const pixelDataReadPiece = size_t(1) << 20;
@@ -138,19 +145,37 @@ bool sidesAcceptable(short width, short height)
 
 size_t pixelArrayBytes(short width, short height)
 {
-    return size_t(width) * size_t(height) * 4;
+    return size_t(width) * size_t(height) * rgbaPixelBytes;
 }
 
-// A pixel array up to texturePixelBytesAlwaysAllowed (a 512 x 512 texture) is
-// made whatever the entry holds; a larger one needs a byte of pixel data present
-// for every texturePixelBytesPerDataByte bytes of it, whatever the type code. A
-// complete DXT1 image has one for every 8, and one cut short after half its data
-// one for every 16, while a few corrupt header bytes could otherwise ask for
-// 64 MiB per entry.
-bool pixelsAllowed(short width, short height, size_t dataBytes)
+bool halvedOnUpload(short width, short height)
 {
-    size_t const pixelBytes = pixelArrayBytes(width, height);
-    return pixelBytes <= texturePixelBytesAlwaysAllowed || pixelBytes <= texturePixelBytesPerDataByte * dataBytes;
+    return width == fullSide && height == fullSide && Options::reduceTerrainTextureByHalf == 1;
+}
+
+// The memory of the texture load2DB makes for an entry of acceptable sides.
+size_t uploadedStorageBytes(short width, short height)
+{
+    return halvedOnUpload(width, height) ? textureStorageBytes(halfSide, halfSide) : textureStorageBytes(width, height);
+}
+
+// A charge up to textureMemoryAlwaysAllowed (a little under a 512 x 512 texture)
+// is made whatever the entry holds; a larger one needs a byte of pixel data
+// present for every textureMemoryPerDataByte bytes of it, whatever the type code.
+// A complete DXT1 image has one for every 8 bytes of its pixel array and, even
+// 1 texel wide, about one for every 32 bytes of its texture, while a few corrupt
+// header bytes could otherwise ask for 64 MiB per entry. The pixel array is what
+// the call holds, the texture what it keeps: halving keeps a quarter of what it
+// decodes.
+size_t entryCharge(short width, short height)
+{
+    return std::max(pixelArrayBytes(width, height), uploadedStorageBytes(width, height));
+}
+
+bool textureAllowed(short width, short height, size_t dataBytes)
+{
+    size_t const charge = entryCharge(width, height);
+    return charge <= textureMemoryAlwaysAllowed || charge <= textureMemoryPerDataByte * dataBytes;
 }
 
 size_t blockBytesOf(std::uint32_t typeCode)
@@ -161,7 +186,7 @@ size_t blockBytesOf(std::uint32_t typeCode)
 // The pixel data bytes an entry of acceptable sides can use: the blocks of its
 // image for the decoded kinds (a byte for every 2 pixels of DXT1, every pixel of
 // DXT5); for the others, which are not decoded, as many as the per-entry
-// allowance asks to see (a byte for every 16 pixels). So the bytes read follow
+// allowance asks to see (a byte for every 64 bytes charged). So the bytes read follow
 // the pixels made: many entries over one shared tail of data do not each read
 // the whole tail again.
 size_t usableDataBytes(EntryHeader const& header)
@@ -172,8 +197,8 @@ size_t usableDataBytes(EntryHeader const& header)
         size_t const blocksHigh = (size_t(header.height) + blockSide - 1) / blockSide;
         return blocksWide * blocksHigh * blockBytes;
     }
-    size_t const perByte = texturePixelBytesPerDataByte;
-    return (pixelArrayBytes(header.width, header.height) + perByte - 1) / perByte;
+    size_t const perByte = textureMemoryPerDataByte;
+    return (entryCharge(header.width, header.height) + perByte - 1) / perByte;
 }
 
 using BlockDecoder = void (*)(unsigned long, unsigned long, short, short, unsigned char const*, unsigned int*);
@@ -221,7 +246,7 @@ unsigned int emptyTexture()
 
 unsigned int upload(std::vector<unsigned int> const& pixels, short width, short height)
 {
-    if (width == fullSide && height == fullSide && Options::reduceTerrainTextureByHalf == 1) {
+    if (halvedOnUpload(width, height)) {
         std::vector<unsigned int> half(size_t(halfSide) * halfSide);
         downscaleImage(pixels.data(), half.data());
         return CreateTextureFromIntData(half.data(), halfSide, halfSide);
@@ -406,7 +431,7 @@ std::pair<unsigned char*, unsigned int> load2DB(FILE* file, unsigned long entryO
         warn("texture entry cut short by the end of the file");
     if (!headerComplete)
         return { name, emptyTexture() };
-    if (!sidesFit || !pixelsAllowed(header.width, header.height, data.size())) {
+    if (!sidesFit || !textureAllowed(header.width, header.height, data.size())) {
         warn("texture size refused: " + std::to_string(header.width) + " x " + std::to_string(header.height));
         return { name, emptyTexture() };
     }
@@ -423,10 +448,19 @@ TextureEntryClaim readTextureEntryClaim(FILE* file, unsigned long entryOffset)
     EntryHeader const header = readHeader(in, entryOffset, claim.name);
     claim.width = header.width;
     claim.height = header.height;
-    claim.dataBegin = std::uint64_t(std::uint32_t(entryOffset + sizeFieldOffset)) + (pixelDataOffset - sizeFieldOffset);
-    claim.dataLength = pixelDataLength(header.size);
-    // load2DB makes no pixel array for a header cut short or sides refused.
-    if (!in.cutShort && sidesAcceptable(header.width, header.height))
-        claim.pixelBytes = pixelArrayBytes(header.width, header.height);
+    claim.begin = std::uint32_t(entryOffset + sizeFieldOffset);
+    claim.length = (pixelDataOffset - sizeFieldOffset) + pixelDataLength(header.size);
+    // load2DB makes an empty texture for a header cut short or sides refused.
+    bool const sized = !in.cutShort && sidesAcceptable(header.width, header.height);
+    claim.storageBytes = sized ? uploadedStorageBytes(header.width, header.height) : textureStorageBytes(0, 0);
     return claim;
+}
+
+size_t textureStorageBytes(int width, int height)
+{
+    auto const roundUp = [](int side, size_t multiple) {
+        return side > 0 ? (size_t(side) + multiple - 1) / multiple * multiple : 0;
+    };
+    size_t const image = roundUp(width, storedRowTexels) * rgbaPixelBytes * roundUp(height, storedRowsMultiple);
+    return image + image / pageRoundingShare + driverObjectBytes;
 }

@@ -14,21 +14,36 @@ unsigned int const textureTypeDxt5 = 0x88;
 unsigned int const textureTypeRgba = 0x90;
 unsigned int const textureTypeCubemap = 0xC8;
 
-// The per-entry allowance of load2DB: a pixel array (width x height x 4 bytes) up
-// to the floor is made whatever the entry holds; a larger one needs a byte of
-// pixel data in the file for every 64 bytes of it. The common texture fill uses
-// the same two numbers once for all its entries (gamedata/Textures.h).
-size_t const texturePixelBytesAlwaysAllowed = size_t(1) << 20;
-size_t const texturePixelBytesPerDataByte = 64;
+// What a texture is charged: the memory the process grows by when the GL driver
+// makes a width x height RGBA8 texture (glTexImage2D, no mipmaps). Measured on
+// Mesa llvmpipe (22.3) for every width from 1 to 16384 (the largest side) at
+// height 1, every height at width 1, both orientations at the largest side and a
+// grid of small and odd sizes: the driver pads each row to 16 texels (64 bytes) and
+// the height to a multiple of 4 rows, so a texture 1 texel wide takes 16 times its
+// pixel bytes and one row high 4 times; beyond that image each texture added
+// exactly 1840 bytes of driver objects, and up to 4 KiB more where the image is
+// large enough (128 KiB and up) for malloc to map it apart, rounded to pages.
+// Charged: the padded image, 1/32 of it for that rounding, 2 KiB for the objects.
+// Sides of 0 or below make an empty texture, charged its objects alone.
+size_t textureStorageBytes(int width, int height);
+
+// The per-entry allowance of load2DB, in bytes of memory. An entry is charged the
+// larger of the pixel array it decodes into (width x height x 4 bytes) and the
+// texture it makes (textureStorageBytes, of the halved sides where it halves).
+// A charge up to the floor is made whatever the entry holds; a larger one needs a
+// byte of pixel data in the file for every 64 bytes of it. The common texture fill
+// uses the same two numbers once for all its entries (gamedata/Textures.h).
+size_t const textureMemoryAlwaysAllowed = size_t(1) << 20;
+size_t const textureMemoryPerDataByte = 64;
 
 // Reads the texture entry at entryOffset of an open bank file and uploads it.
 // Returns (new[] buffer of the 8 raw name bytes, GL texture id); both belong to
 // the caller (delete[] and glDeleteTextures). Needs a current GL context; leaves
 // the texture bound to GL_TEXTURE_2D. Unknown type codes and refused dimensions
 // print a "[WARNING] " line on standard output and still return a texture.
-// Dimensions are refused when their pixel array would pass the per-entry
-// allowance above, whatever the type code, so memory follows the bytes read: a
-// refused entry gives an empty texture. Of the pixel data only the bytes that
+// Dimensions are refused when their charge would pass the per-entry allowance
+// above, whatever the type code, so memory follows the bytes read: a refused
+// entry gives an empty texture. Of the pixel data only the bytes that
 // can be used are read (the image's blocks; for kinds not decoded, what the
 // allowance asks to see), so the bytes read follow the pixels made; whether the
 // file holds all the declared data is asked of its last byte alone.
@@ -40,10 +55,12 @@ struct TextureEntryClaim {
     unsigned char name[8];
     short width;
     short height;
-    std::uint64_t dataBegin;       // file position of the pixel data, as load2DB reads it
-    std::uint64_t dataLength;      // pixel data bytes the size field declares (the file may end first)
-    size_t pixelBytes;             // the pixel array load2DB would make: width x height x 4, or 0 when it
-                                   // makes none (header cut short, sides negative or beyond OpenGL's)
+    std::uint64_t begin;        // file position of the size field, where load2DB starts reading
+    std::uint64_t length;       // bytes from there to the end of the pixel data the size field declares
+                                // (the file may end first)
+    size_t storageBytes;        // textureStorageBytes of the texture load2DB would make: of the entry's
+                                // sides, halved where it halves, or of 0 x 0 when it makes an empty one
+                                // (header cut short, sides negative or beyond OpenGL's)
 };
 TextureEntryClaim readTextureEntryClaim(FILE* file, unsigned long entryOffset);
 

@@ -7,6 +7,8 @@
 //
 // Each file is a whole bank file; tests/gamedata/RegressionFileTest.cpp says how
 // each is replayed. Sector files hold the entries of the sector (0, 0, 0, 0).
+// Files the fuzzers found ("...-fuzz-finding.bnk") are kept as found and not
+// written here.
 #include "tests/support/CommonBanks.h"
 #include "tests/support/HostileFiles.h"
 
@@ -64,6 +66,9 @@ int main(int argc, char** argv)
         // file, each claiming pixels that its own share of the file allowed.
         { "common-textures-sharing-one-tail-100kb.bnk", commonTailBank(100, 1024, 512, 100000).bytes },
         { "common-textures-sharing-one-tail-1mb.bnk", commonTailBank(1000, 2048, 2048, 1000000).bytes },
+        // Textures 1 texel wide, each with a byte of pixel data for every 64 of its
+        // pixels: the driver keeps each in 16 times its pixel bytes.
+        { "common-textures-narrow-1x16384.bnk", commonShapeBank(8, 1, 16384, 1024).bytes },
     };
     for (RegressionFile const& file : files)
         if (!write(folder, file))

@@ -5,10 +5,12 @@
 // entry's name bytes; names that share an entry offset share one texture, so no
 // more textures are made than there are distinct offsets; every texture live, and
 // none left once the table is released. Memory: the fill has one allowance for
-// all its textures (64 bytes of pixels per distinct byte of pixel data the
-// entries cover, plus one floor of 1 MiB), so the textures kept stay within it
-// and the fill's peak heap within a few times it: a bound per input byte and one
-// small floor, which a floor for every entry passes within a few entries.
+// all its textures, each charged the memory it takes (textureStorageBytes): 64
+// bytes per distinct byte the entries span from their size fields to the ends of
+// their pixel data, plus one floor of 1 MiB. So the textures kept stay within it,
+// and the fill's peak heap, which holds the driver's real copies, within a few
+// times it: a bound per input byte and one small floor, which a floor for every
+// entry, or a charge below what the driver takes, passes within a few entries.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "fuzz/GlLedger.h"
 #include "gamedata/Options.h"
 #include "gamedata/Textures.h"
+#include "gamedata/_2DBLoader.h"
 #include "gamedata/_BNKLoader.h"
 #include "tests/support/CommonBanks.h"
 #include "tests/support/CommonTextureTable.h"
@@ -31,35 +34,39 @@ std::string const extension = ".2db";
 constexpr size_t nameLength = 8;
 
 // The fill's allowance.
-constexpr uint64_t pixelBytesPerCoveredByte = 64;
+constexpr uint64_t bytesPerSpannedByte = 64;
 constexpr uint64_t fillFloor = uint64_t(1) << 20;
-// The fill's peak heap: what it keeps, plus the pixel array, byte copy and driver
-// copy of the texture being made, plus the pixel data read for it.
-constexpr int64_t heapBytesPerInputByte = 4 * int64_t(pixelBytesPerCoveredByte);
-constexpr int64_t heapFloor = int64_t(4) << 20;
+// The fill's peak heap: what it keeps (at most the allowance, the driver's copies
+// included), plus the pixel array and the byte copy of the texture being made
+// (each within load2DB's own allowance: the floor, or 64 bytes per byte of pixel
+// data it read), plus the half image and the pixel data read for it, plus the
+// table and the claims: within four allowances of the whole input.
+constexpr int64_t heapBytesPerInputByte = 4 * int64_t(bytesPerSpannedByte);
+constexpr int64_t heapFloor = 4 * int64_t(fillFloor);
 
 struct TextureEntry {
     unsigned long offset;
     std::string name; // the 8 bytes at the entry's name field, 0 past the end of the file
-    uint64_t dataBegin, dataEnd; // the pixel data, cut at the end of the file
+    uint64_t begin, end; // from the size field to the end of the pixel data, cut at the end of the file
 };
 
-// The distinct bytes of the union of the entries' data ranges.
-uint64_t coveredBytes(std::vector<TextureEntry> const& entries)
+// The distinct bytes of the union of the entries' ranges.
+uint64_t spannedBytes(std::vector<TextureEntry> const& entries)
 {
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     for (TextureEntry const& e : entries)
-        ranges.push_back({ e.dataBegin, e.dataEnd });
+        ranges.push_back({ e.begin, e.end });
     return testsupport::unionBytes(ranges);
 }
 
-uint64_t texturePixelBytes(unsigned int texture)
+// The charge of the texture as the driver holds it.
+uint64_t textureCharge(unsigned int texture)
 {
     GLint width = 0, height = 0;
     glBindTexture(GL_TEXTURE_2D, texture);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    return uint64_t(width) * uint64_t(height) * 4;
+    return textureStorageBytes(width, height);
 }
 
 std::vector<TextureEntry> textureEntries(uint8_t const* data, size_t size)
@@ -80,8 +87,8 @@ std::vector<TextureEntry> textureEntries(uint8_t const* data, size_t size)
                 bytes[i] = char(data[nameAt + i]);
         uint32_t const sizeField = fuzz::u32At(data, size, sizeAt);
         uint64_t const dataBegin = at(testsupport::textureEntryPixelData);
-        uint64_t const dataEnd = std::min<uint64_t>(dataBegin + (sizeField < 64 ? 0 : sizeField - 64), size);
-        entries.push_back({ entry.second, bytes, dataBegin, std::max(dataBegin, dataEnd) });
+        uint64_t const dataEnd = dataBegin + (sizeField < 64 ? 0 : sizeField - 64);
+        entries.push_back({ entry.second, bytes, std::min<uint64_t>(sizeAt, size), std::min<uint64_t>(dataEnd, size) });
     }
     return entries;
 }
@@ -123,9 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     fuzz::require(fuzz::liveTextures() <= textureAt.size(), "more textures made than distinct entry offsets");
     uint64_t kept = 0;
     for (auto const& shared : textureAt)
-        kept += shared.second == 0 ? 0 : texturePixelBytes(shared.second);
-    fuzz::require(kept <= pixelBytesPerCoveredByte * coveredBytes(entries) + fillFloor,
-        "textures beyond the fill's allowance");
+        kept += shared.second == 0 ? 0 : textureCharge(shared.second);
+    fuzz::require(kept <= bytesPerSpannedByte * spannedBytes(entries) + fillFloor, "textures beyond the fill's allowance");
 
     // Each input releases the table the editor would keep for the whole run.
     testsupport::releaseCommonTextures();

@@ -19,6 +19,7 @@
 
 #include "gamedata/Options.h"
 #include "gamedata/Textures.h"
+#include "gamedata/_2DBLoader.h"
 #include "gamedata/_2DMLoader.h"
 #include "gamedata/_3DDLoader.h"
 #include "gamedata/_3DGLoader.h"
@@ -31,6 +32,7 @@
 #include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/LiveHeap.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/RegressionTargets.h"
 #include "tests/support/SceneEntryWriter.h"
@@ -213,7 +215,8 @@ void namesSharingOneTextureEntry(std::string const& bytes)
     AllocationCount allocated;
     std::string const output = outputOf(loadCommonTextures);
     uint64_t const allocatedBytes = allocated.bytes();
-    EXPECT_EQ(output, "[WARNING] common texture refused: t0.2db claims 67108864 bytes of pixels (4096 x 4096)\n");
+    EXPECT_EQ(output, "[WARNING] common texture refused: t0.2db needs " + std::to_string(textureStorageBytes(4096, 4096))
+            + " bytes of texture memory (4096 x 4096)\n");
     std::set<unsigned int> textures;
     std::set<unsigned char*> names;
     for (auto const& pair : Textures::maps) {
@@ -330,9 +333,11 @@ TEST(RegressionFileTest, EachFileAllocatesAndWorksWithinItsBound)
 // all runs to the end of the file, each claiming pixels that its own share of
 // the file allowed: the fill once decoded and uploaded a texture for
 // each of them, 16 GB and 67 s from the 1 MB file. Now the whole fill has one
-// allowance: 64 bytes of pixel array per distinct byte of pixel data the entries
-// cover, plus one floor of 1 MiB. Every bound is per byte of the file, the same at
-// about 100 KB and about 1 MB.
+// allowance: its textures, each charged the memory it takes
+// (textureStorageBytes, held against the driver in TextureStorageTest), take at
+// most 64 bytes per distinct byte the entries span from their size fields to the
+// ends of their pixel data, plus one floor of 1 MiB. Every bound is per byte of
+// the file, the same at about 100 KB and about 1 MB.
 namespace {
 
 char const* const commonTailFiles[] = {
@@ -341,21 +346,21 @@ char const* const commonTailFiles[] = {
 };
 
 // The fill's allowance.
-constexpr uint64_t commonPixelBytesPerCoveredByte = 64;
+constexpr uint64_t commonBytesPerSpannedByte = 64;
 constexpr uint64_t commonFillFloor = uint64_t(1) << 20;
-// The bounds per byte of the file: the textures kept (GL memory), the bytes read
-// and, in the sanitizer build, the bytes allocated (each kept texture is made
-// as a pixel array, a byte copy and the driver's copy).
-constexpr uint64_t keptBytesPerFileByte = commonPixelBytesPerCoveredByte;
+// The bounds per byte of the file: the textures kept (their charges), the bytes
+// read and, in the sanitizer build, the bytes allocated (each kept texture is
+// made as a pixel array, a byte copy and the driver's copy).
+constexpr uint64_t keptBytesPerFileByte = commonBytesPerSpannedByte;
 constexpr uint64_t readBytesPerFileByte = 8;
-constexpr uint64_t allocatedBytesPerFileByte = 4 * commonPixelBytesPerCoveredByte;
+constexpr uint64_t allocatedBytesPerFileByte = 4 * commonBytesPerSpannedByte;
 
 // A texture entry as the format states it, read from the file's bytes: the
 // reader seeks to the size field in 32 bits and reads on from there.
 struct TextureClaim {
     std::string entryName;
     int width, height;
-    uint64_t dataBegin, dataEnd; // the pixel data, cut at the end of the file
+    uint64_t begin, dataBegin, dataEnd; // the size field, and the pixel data, cut at the end of the file
 };
 
 std::vector<TextureClaim> textureClaimsOf(std::string const& bytes)
@@ -372,23 +377,19 @@ std::vector<TextureClaim> textureClaimsOf(std::string const& bytes)
         uint64_t const begin = at(textureEntryPixelData);
         uint64_t const end = std::min<uint64_t>(begin + (size < 64 ? 0 : size - 64), bytes.size());
         claims.push_back({ name, short(u32At(bytes, at(textureEntryWidthField)) & 0xFFFF),
-            short(u32At(bytes, at(textureEntryHeightField)) & 0xFFFF), begin, std::max(begin, end) });
+            short(u32At(bytes, at(textureEntryHeightField)) & 0xFFFF), sizeAt, begin, std::max(begin, end) });
     }
     return claims;
 }
 
-// The distinct bytes of the union of the claims' data ranges.
-uint64_t coveredBytes(std::vector<TextureClaim> const& claims)
+// The distinct bytes of the union of the claims' ranges, from the size field to
+// the end of the pixel data.
+uint64_t spannedBytes(std::vector<TextureClaim> const& claims)
 {
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     for (TextureClaim const& c : claims)
-        ranges.push_back({ c.dataBegin, c.dataEnd });
+        ranges.push_back({ c.begin, c.dataEnd });
     return unionBytes(ranges);
-}
-
-uint64_t pixelBytes(TextureClaim const& c)
-{
-    return uint64_t(c.width) * uint64_t(c.height) * 4;
 }
 
 void commonTexturesSharingOneTail(std::string const& bytes, bool countAllocations)
@@ -398,24 +399,26 @@ void commonTexturesSharingOneTail(std::string const& bytes, bool countAllocation
     Options::reduceTerrainTextureByHalf = 1;
     std::vector<TextureClaim> const claims = textureClaimsOf(bytes);
     ASSERT_GT(claims.size(), 50u);
-    uint64_t left = commonPixelBytesPerCoveredByte * coveredBytes(claims) + commonFillFloor;
+    uint64_t left = commonBytesPerSpannedByte * spannedBytes(claims) + commonFillFloor;
     // In the table's order, each claim that fits what is left loads; the others
     // are refused, each with its line.
     std::vector<bool> loads;
     std::string expected;
     for (TextureClaim const& c : claims) {
         ASSERT_EQ(c.width % 4 + c.height % 4, 0);
-        loads.push_back(pixelBytes(c) <= left);
+        ASSERT_FALSE(c.width == 1024 && c.height == 1024) << "no entry the fill halves";
+        uint64_t const charge = textureStorageBytes(c.width, c.height);
+        loads.push_back(charge <= left);
         if (loads.back()) {
-            left -= pixelBytes(c);
+            left -= charge;
             uint64_t const needed = uint64_t(c.width / 4) * uint64_t(c.height / 4) * 8; // DXT1
             uint64_t const present = c.dataEnd - c.dataBegin;
             if (present < needed)
                 expected += "[WARNING] texture pixel data short: " + std::to_string(present) + " of "
                     + std::to_string(needed) + " bytes\n";
         } else {
-            expected += "[WARNING] common texture refused: " + c.entryName + " claims " + std::to_string(pixelBytes(c))
-                + " bytes of pixels (" + std::to_string(c.width) + " x " + std::to_string(c.height) + ")\n";
+            expected += "[WARNING] common texture refused: " + c.entryName + " needs " + std::to_string(charge)
+                + " bytes of texture memory (" + std::to_string(c.width) + " x " + std::to_string(c.height) + ")\n";
         }
     }
     ASSERT_GT(std::count(loads.begin(), loads.end(), true), 0) << "the shape leaves room for some textures";
@@ -441,7 +444,7 @@ void commonTexturesSharingOneTail(std::string const& bytes, bool countAllocation
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
         EXPECT_EQ(width, claims[k].width);
         EXPECT_EQ(height, claims[k].height);
-        kept += uint64_t(width) * uint64_t(height) * 4;
+        kept += textureStorageBytes(width, height);
     }
     releaseCommonTextures();
     uint64_t const size = bytes.size();
@@ -477,6 +480,37 @@ TEST(RegressionFileTest, CommonTexturesSharingOneTailAllocateInStepWithTheFile)
 }
 
 // ---------------------------------------------------------------------------
+// Narrow texture entries in the common bank: the driver keeps a texture 1 texel
+// wide in 16 times its pixel bytes, and the fill, which charged each texture its
+// pixel bytes, kept up to 16 times its allowance: the fuzzer's finding, 16
+// textures of 1 x 12404 without data from 8 KB, kept 13 MB, and banks of that
+// shape grew linearly, 1.6 GB from 1.8 MB. What the fill keeps, the driver's copies and objects included,
+// measured from outside it, now stays within the allowance of its file.
+TEST(RegressionFileTest, NarrowCommonTexturesKeepWithinOneAllowance)
+{
+    sharedGlContext();
+    char const* const files[] = {
+        "common-textures-narrow-fuzz-finding.bnk",
+        "common-textures-narrow-1x16384.bnk",
+    };
+    for (char const* file : files) {
+        SCOPED_TRACE(file);
+        std::string const bytes = regressionFile(file);
+        ASSERT_FALSE(bytes.empty());
+        CountingFile bank(bytes);
+        int64_t const before = liveHeapBytes();
+        outputOf([&] { loadCommonTexturesFrom(bank.file); });
+        int64_t const kept = liveHeapBytes() - before;
+        size_t textures = 0;
+        for (auto const& pair : Textures::maps)
+            textures += pair.second != 0;
+        releaseCommonTextures();
+        int64_t const allowance = int64_t(commonBytesPerSpannedByte * bytes.size() + commonFillFloor);
+        EXPECT_LE(kept, allowance) << "the fill kept " << kept << " bytes with " << textures << " textures";
+    }
+}
+
+// ---------------------------------------------------------------------------
 // scripts/fuzz adds each file of fuzz/regressions/ to the corpus of the fuzz
 // target that the start of its name tells, laid out as that target takes its
 // input; a file whose name tells none would be fuzzed by none, and a file laid
@@ -493,6 +527,7 @@ TEST(RegressionFileTest, NameStartTellsTheFuzzTarget)
         { "geometry-records-inside-one-object.bnk", "geometry_entry" },
         { "textures-names-sharing-one-entry.bnk", "common_textures" },
         { "common-textures-sharing-one-tail-1mb.bnk", "common_textures" },
+        { "common-textures-narrow-fuzz-finding.bnk", "common_textures" },
         { "sector-heightmap-block-wrapping.bnk", "sector_file" },
         { "materials-sharing-one-name.bnk", "" },
         { "common-sector-heightmap.bnk", "" },

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -178,18 +179,21 @@ TEST_F(CommonTexturesTest, NamesOnOneEntryShareOneTexture)
 
 namespace {
 
-// One allowance for the whole fill: the pixel arrays of all its textures together
-// take at most 64 bytes per distinct byte of pixel data that the table's entries
-// cover in the file, plus one floor of 1 MiB. Stated here apart from the reader.
-constexpr uint64_t pixelBytesPerCoveredByte = 64;
+// One allowance for the whole fill: its textures, each charged the memory it
+// takes, together take at most 64 bytes per distinct byte that the table's
+// entries span in the file, each from its size field to the end of its pixel
+// data, plus one floor of 1 MiB. The allowance is stated here apart from the
+// reader; the charge is the reader's own (textureStorageBytes), held against what
+// the driver really takes in TextureStorageTest.
+constexpr uint64_t bytesPerSpannedByte = 64;
 constexpr uint64_t fillFloor = uint64_t(1) << 20;
-constexpr int entryHeaderSize = testsupport::textureEntryPixelData; // pixel data from the entry offset + 80
+constexpr int spanBegin = testsupport::textureEntrySizeField;            // an entry spans from entry offset + 28
+constexpr int headerSpan = testsupport::textureEntryPixelData - spanBegin; // to its pixel data, 52 bytes on
 
 std::string refusal(std::string const& entryName, int width, int height)
 {
-    return "[WARNING] common texture refused: " + entryName + " claims "
-        + std::to_string(uint64_t(width) * uint64_t(height) * 4) + " bytes of pixels (" + std::to_string(width) + " x "
-        + std::to_string(height) + ")\n";
+    return "[WARNING] common texture refused: " + entryName + " needs " + std::to_string(textureStorageBytes(width, height))
+        + " bytes of texture memory (" + std::to_string(width) + " x " + std::to_string(height) + ")\n";
 }
 
 std::string dataShort(uint64_t present, uint64_t needed)
@@ -204,57 +208,63 @@ uint64_t dxt1Bytes(int width, int height)
 }
 
 // Twenty entries 64 bytes apart whose pixel data all runs to the end of the file,
-// each claiming 1 MiB of pixels: each alone was within its own allowance, and the
-// fill took 20 MiB from about 5 KB.
+// each claiming most of the 1 MiB that one entry alone may take without data:
+// each alone was within its own allowance, and the fill took 20 times that from
+// about 5 KB.
 TEST_F(CommonTexturesTest, EntriesSharingOneTailShareOneAllowance)
 {
     size_t const entries = 20;
-    int const side = 512;
-    testsupport::Bank const bank = testsupport::commonTailBank(entries, side, side, 4000);
+    int const width = 512, height = 384;
+    testsupport::Bank const bank = testsupport::commonTailBank(entries, width, height, 4000);
     testsupport::writeFile(dir.path() + "/commonworld.bnk", bank.bytes);
     // Every range ends at the end of the file; the first starts earliest.
-    uint64_t const covered = bank.bytes.size() - (bank.entryOffsets[0] + entryHeaderSize);
-    uint64_t const claim = uint64_t(side) * side * 4;
-    size_t const loads = size_t((pixelBytesPerCoveredByte * covered + fillFloor) / claim);
+    uint64_t const spanned = bank.bytes.size() - (bank.entryOffsets[0] + spanBegin);
+    size_t const loads = size_t((bytesPerSpannedByte * spanned + fillFloor) / textureStorageBytes(width, height));
     ASSERT_EQ(loads, 1u) << "the shape leaves room for one texture";
 
     std::string const output = testsupport::outputOf(loadCommonTextures);
-    std::string expected = dataShort(covered, dxt1Bytes(side, side));
+    uint64_t const present = bank.bytes.size() - (bank.entryOffsets[0] + testsupport::textureEntryPixelData);
+    std::string expected = dataShort(present, dxt1Bytes(width, height));
     for (size_t k = loads; k < entries; ++k)
-        expected += refusal(testsupport::commonTailEntryName(k), side, side);
+        expected += refusal(testsupport::commonBankEntryName(k), width, height);
     EXPECT_EQ(output, expected);
 
     std::vector<Loaded> const loaded = table();
     ASSERT_EQ(loaded.size(), entries) << "a pair for every entry, refused or not";
     for (size_t k = 0; k < entries; ++k) {
         SCOPED_TRACE(k);
-        std::string const name = testsupport::commonTailEntryName(k);
+        std::string const name = testsupport::commonBankEntryName(k);
         EXPECT_EQ(loaded[k].name, name.substr(0, name.size() - 4) + std::string(3, '\0'));
-        EXPECT_EQ(loaded[k].width, k < loads ? side : 0);
+        EXPECT_EQ(loaded[k].width, k < loads ? width : 0);
         EXPECT_EQ(Textures::maps[k].second == 0, k >= loads) << "a refused entry gets no texture";
     }
 }
 
 // Entries without pixel data, each within the 1 MiB that one entry alone may
-// take: together they get the floor once.
+// take: together they get the floor once, and their headers' share.
 TEST_F(CommonTexturesTest, TheFloorIsOncePerFill)
 {
-    int const side = 256; // 256 KiB of pixels each: four fill the floor
-    std::vector<testsupport::BankEntry> entries;
-    for (char c = 'a'; c <= 'h'; ++c) {
-        std::string const name(1, c);
-        entries.push_back({ name + ".2db", testsupport::textureEntry(name, side, side, testsupport::textureEntryTypeDxt1, "") });
+    int const side = 256; // 256 KiB of pixels each, a little more as a texture
+    size_t const entries = 8;
+    std::vector<testsupport::BankEntry> list;
+    for (size_t k = 0; k < entries; ++k) {
+        std::string const name(1, char('a' + k));
+        list.push_back({ name + ".2db", testsupport::textureEntry(name, side, side, testsupport::textureEntryTypeDxt1, "") });
     }
-    testsupport::writeBank(dir.path() + "/commonworld.bnk", entries);
+    testsupport::writeBank(dir.path() + "/commonworld.bnk", list);
+    size_t const loads = size_t((bytesPerSpannedByte * headerSpan * entries + fillFloor) / textureStorageBytes(side, side));
+    ASSERT_GT(loads, 0u);
+    ASSERT_LT(loads, entries / 2) << "a floor for each entry would load them all";
+
     std::string const output = testsupport::outputOf(loadCommonTextures);
     std::string expected;
-    for (char c = 'a'; c <= 'h'; ++c)
-        expected += c < 'e' ? dataShort(0, dxt1Bytes(side, side)) : refusal(std::string(1, c) + ".2db", side, side);
+    for (size_t k = 0; k < entries; ++k)
+        expected += k < loads ? dataShort(0, dxt1Bytes(side, side)) : refusal(list[k].name, side, side);
     EXPECT_EQ(output, expected);
     std::vector<Loaded> const loaded = table();
-    ASSERT_EQ(loaded.size(), 8u);
-    for (size_t k = 0; k < 8; ++k)
-        EXPECT_EQ(loaded[k].width, k < 4 ? side : 0) << k;
+    ASSERT_EQ(loaded.size(), entries);
+    for (size_t k = 0; k < entries; ++k)
+        EXPECT_EQ(loaded[k].width, k < loads ? side : 0) << k;
 }
 
 // A refused entry between others: those before and after it load as usual, in
@@ -312,23 +322,23 @@ Image asImage(std::vector<unsigned int> const& pixels, int width, int height)
 // halved where the setting says so.
 Image decoded(testsupport::WellFormedTexture const& t, bool halve)
 {
-    std::vector<unsigned int> pixels(size_t(t.side) * size_t(t.side));
+    std::vector<unsigned int> pixels(size_t(t.width) * size_t(t.height));
     size_t const blockBytes = t.dxt5 ? 16 : 8;
-    int const blocksWide = t.side / 4;
+    int const blocksWide = (t.width + 3) / 4;
     for (size_t n = 0; n * blockBytes < t.blocks.size(); ++n) {
         auto const* block = reinterpret_cast<unsigned char const*>(t.blocks.data() + n * blockBytes);
         unsigned long const x = 4 * (n % blocksWide), y = 4 * (n / blocksWide);
         if (t.dxt5)
-            DecompressBlockDXT5(x, y, short(t.side), short(t.side), block, pixels.data());
+            DecompressBlockDXT5(x, y, short(t.width), short(t.height), block, pixels.data());
         else
-            DecompressBlockDXT1(x, y, short(t.side), short(t.side), block, pixels.data());
+            DecompressBlockDXT1(x, y, short(t.width), short(t.height), block, pixels.data());
     }
-    if (halve && t.side == 1024) {
+    if (halve && t.width == 1024 && t.height == 1024) {
         std::vector<unsigned int> half(512 * 512);
         downscaleImage(pixels.data(), half.data());
         return asImage(half, 512, 512);
     }
-    return asImage(pixels, t.side, t.side);
+    return asImage(pixels, t.width, t.height);
 }
 
 TEST_F(CommonTexturesTest, WellFormedBankLoadsWhole)
@@ -339,7 +349,7 @@ TEST_F(CommonTexturesTest, WellFormedBankLoadsWhole)
     std::vector<Image> full, halved;
     for (testsupport::WellFormedTexture const& t : textures) {
         full.push_back(decoded(t, false));
-        halved.push_back(t.side == 1024 ? decoded(t, true) : Image {});
+        halved.push_back(t.width == 1024 ? decoded(t, true) : Image {});
     }
 
     for (int halve : { 1, 0 }) {
@@ -353,11 +363,56 @@ TEST_F(CommonTexturesTest, WellFormedBankLoadsWhole)
             ASSERT_EQ(std::string(reinterpret_cast<char*>(Textures::maps[k].first), 8), textures[k].name);
             ASSERT_NE(Textures::maps[k].second, 0u);
             Image const image = testsupport::readTexture(Textures::maps[k].second);
-            Image const& expected = halve && textures[k].side == 1024 ? halved[k] : full[k];
+            Image const& expected = halve && textures[k].width == 1024 ? halved[k] : full[k];
             ASSERT_EQ(image.width, expected.width);
             ASSERT_EQ(image.height, expected.height);
             ASSERT_TRUE(image.rgba == expected.rgba) << "pixels other than the decoder's";
         }
+        testsupport::releaseCommonTextures();
+    }
+}
+
+// Banks of many small complete textures, and of narrow ones up to the largest
+// side: each texture is charged the memory it takes, the driver's objects and
+// padded rows included, and its entry's own bytes pay for that. A few hundred
+// textures of a few texels fit the floor whatever their entries hold; thousands
+// need their headers' share.
+TEST_F(CommonTexturesTest, BanksOfManySmallOrNarrowCompleteTexturesLoadWhole)
+{
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    ASSERT_GE(maxSide, 4096);
+    int const largest = maxSide;
+    struct Case {
+        int width, height;
+        bool dxt5;
+        size_t count;
+    };
+    Case const cases[] = {
+        { 4, 4, false, 3000 }, { 4, 4, true, 3000 }, { 8, 8, false, 3000 }, { 8, 8, true, 3000 },
+        { 64, 64, false, 300 }, { 64, 64, true, 300 }, { 1, 1, false, 3000 }, { 5, 3, false, 3000 },
+        { 1, largest, false, 16 }, { largest, 1, true, 16 }, { 3, 4096, false, 100 }, { 4096, 3, false, 100 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " of " << c.width << " x " << c.height << (c.dxt5 ? " DXT5" : " DXT1"));
+        std::vector<testsupport::WellFormedTexture> const textures
+            = testsupport::wellFormedTextures(c.count, c.width, c.height, c.dxt5);
+        testsupport::writeFile(dir.path() + "/commonworld.bnk", testsupport::wellFormedCommonBank(textures).bytes);
+        std::string const output = testsupport::outputOf(loadCommonTextures);
+        EXPECT_TRUE(output.empty()) << std::count(output.begin(), output.end(), '\n') << " lines, the first: "
+                                    << output.substr(0, output.find('\n'));
+        ASSERT_EQ(Textures::maps.size(), textures.size());
+        for (size_t k = 0; k < textures.size(); ++k) {
+            GLint width = 0, height = 0;
+            glBindTexture(GL_TEXTURE_2D, Textures::maps[k].second);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+            ASSERT_NE(Textures::maps[k].second, 0u) << textures[k].entryName << " refused";
+            ASSERT_EQ(width, c.width) << textures[k].entryName;
+            ASSERT_EQ(height, c.height) << textures[k].entryName;
+        }
+        Image const last = testsupport::readTexture(Textures::maps.back().second);
+        EXPECT_TRUE(last.rgba == decoded(textures.back(), false).rgba) << "the last texture's pixels are the decoder's";
         testsupport::releaseCommonTextures();
     }
 }

@@ -279,52 +279,84 @@ std::string patternBlocks(size_t count, size_t blockBytes)
     return blocks;
 }
 
-TEST_F(Load2DBTest, LargePixelArraysNeedPixelDataWhateverTheTypeCode)
+// An entry is charged the larger of the pixel array it decodes into (width x
+// height x 4 bytes) and the texture it makes, which the driver keeps padded
+// (textureStorageBytes, held against what the driver really takes in
+// TextureStorageTest). Above 1 MiB of charge it needs a byte of pixel data for
+// every 64 bytes of it, whatever its type code.
+TEST_F(Load2DBTest, LargeTexturesNeedPixelDataWhateverTheTypeCode)
 {
-    // Above 1 MiB of pixel array, an entry needs a byte of pixel data for every
-    // 64 bytes of it: 1024 x 2048 x 4 bytes need 131,072.
+    // A byte of data for every 64 bytes charged, and one byte fewer.
+    auto const enough = [](uint64_t charge) { return size_t((charge + 63) / 64); };
+    size_t const tall = enough(textureStorageBytes(1024, 2048));
+    size_t const narrow = enough(textureStorageBytes(1, 16384));
+    size_t const fullSquare = enough(textureStorageBytes(1024, 1024));
+    size_t const halvedArray = 1024 * 1024 * 4 / 64; // its pixel array, larger than its 512 x 512 texture
     struct Case {
         char const* label;
-        int width, height;
+        int width, height, halving;
         size_t dataBytes;
         bool refused;
     };
     Case const cases[] = {
-        { "1 MiB of pixel array without data", 512, 512, 0, false },
-        { "one row more without data", 512, 513, 0, true },
-        { "1 byte in 64 of the pixel array", 1024, 2048, 131072, false },
-        { "1 byte short of that", 1024, 2048, 131071, true },
+        { "256 x 256 without data", 256, 256, 0, 0, false },
+        { "512 x 512 without data: 1 MiB of pixels, more as a texture", 512, 512, 0, 0, true },
+        { "16384 x 1 without data: kept in 4 rows", 16384, 1, 0, 0, false },
+        { "1 x 16384 without data: 64 KiB of pixels, kept in 16 times that", 1, 16384, 0, 0, true },
+        { "1 x 16384 with a byte per 64 of its pixels", 1, 16384, 0, 1024, true },
+        { "1 x 16384 with a byte per 64 charged", 1, 16384, 0, narrow, false },
+        { "1 x 16384 with a byte fewer", 1, 16384, 0, narrow - 1, true },
+        { "1024 x 2048 with a byte per 64 of its pixels", 1024, 2048, 0, 131072, true },
+        { "1024 x 2048 with a byte per 64 charged", 1024, 2048, 0, tall, false },
+        { "1024 x 2048 with a byte fewer", 1024, 2048, 0, tall - 1, true },
+        { "1024 x 1024 halved with a byte per 64 of its pixel array", 1024, 1024, 1, halvedArray, false },
+        { "1024 x 1024 halved with a byte fewer", 1024, 1024, 1, halvedArray - 1, true },
+        { "1024 x 1024 whole with a byte per 64 of its pixel array", 1024, 1024, 0, halvedArray, true },
+        { "1024 x 1024 whole with a byte per 64 charged", 1024, 1024, 0, fullSquare, false },
     };
     unsigned int const typeCodes[] = { 0x84, 0x88, 0x90, 0xC8, 0x85 };
     for (Case const& c : cases) {
+        Options::reduceTerrainTextureByHalf = c.halving;
+        int const madeWidth = c.halving ? c.width / 2 : c.width;
+        int const madeHeight = c.halving ? c.height / 2 : c.height;
         for (unsigned int typeCode : typeCodes) {
             SCOPED_TRACE(testing::Message() << c.label << ", type code " << typeCode);
             Loaded const l = load(textureEntry("claim", c.width, c.height, typeCode, std::string(c.dataBytes, '\0')));
             std::string const refusal = "[WARNING] texture size refused: " + std::to_string(c.width) + " x "
                 + std::to_string(c.height) + "\n";
             EXPECT_EQ(l.output == refusal, c.refused) << l.output;
-            EXPECT_EQ(l.texture.width, c.refused ? 0 : c.width);
-            EXPECT_EQ(l.texture.height, c.refused ? 0 : c.height);
+            EXPECT_EQ(l.texture.width, c.refused ? 0 : madeWidth);
+            EXPECT_EQ(l.texture.height, c.refused ? 0 : madeHeight);
         }
     }
 }
 
+// Full 1024 x 1024 terrain textures load, with halving and without, whole and
+// cut short after half their blocks.
 TEST_F(Load2DBTest, FullSizeEntriesCutShortAfterHalfTheirDataStillDecode)
 {
     struct Case {
         char const* label;
         unsigned int typeCode;
         size_t blockBytes;
+        int halving;
+        int madeSide;
     };
-    Case const cases[] = { { "DXT1", 0x84, 8 }, { "DXT5", 0x88, 16 } };
+    Case const cases[] = {
+        { "DXT1, halved", 0x84, 8, 1, 512 },
+        { "DXT5, halved", 0x88, 16, 1, 512 },
+        { "DXT1, whole", 0x84, 8, 0, 1024 },
+        { "DXT5, whole", 0x88, 16, 0, 1024 },
+    };
     size_t const side = 1024, blocks = (side / 4) * (side / 4);
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
+        Options::reduceTerrainTextureByHalf = c.halving;
         std::string const data = patternBlocks(blocks, c.blockBytes);
         std::string const entry = textureEntry("full", side, side, c.typeCode, data);
         Loaded const whole = load(entry);
         EXPECT_EQ(whole.output, "");
-        ASSERT_EQ(whole.texture.width, 512);
+        ASSERT_EQ(whole.texture.width, c.madeSide);
 
         // The file ends after the first half of the blocks: the top half of the image.
         Loaded const half = load(entry.substr(0, testsupport::textureEntryPixelData + data.size() / 2));
@@ -332,8 +364,8 @@ TEST_F(Load2DBTest, FullSizeEntriesCutShortAfterHalfTheirDataStillDecode)
             "[WARNING] texture entry cut short by the end of the file\n"
             "[WARNING] texture pixel data short: "
                 + std::to_string(data.size() / 2) + " of " + std::to_string(data.size()) + " bytes\n");
-        ASSERT_EQ(half.texture.width, 512);
-        ASSERT_EQ(half.texture.height, 512);
+        ASSERT_EQ(half.texture.width, c.madeSide);
+        ASSERT_EQ(half.texture.height, c.madeSide);
         size_t const halfBytes = half.texture.rgba.size() / 2;
         EXPECT_TRUE(std::equal(half.texture.rgba.begin(), half.texture.rgba.begin() + halfBytes,
             whole.texture.rgba.begin()))
@@ -365,11 +397,14 @@ TEST_F(Load2DBTest, ReadsOnlyThePixelDataItUses)
     };
     // An 8 x 8 DXT1 image of 32 bytes of blocks, then smaller levels its size counts.
     std::string const mips = dxt1TextureEntry("mips", 8, 8, redThenBlue(8, 8, 4)) + std::string(beyond, '\x11');
-    std::string const raw = textureEntry("raw", 1024, 2048, textureEntryTypeRgba, std::string(131072 + beyond, '\0'));
+    std::string const raw = textureEntry("raw", 1024, 2048, textureEntryTypeRgba, std::string(262144 + beyond, '\0'));
+    // A byte per 64 charged: 1024 x 2048 x 4 bytes of rows already 16 texels wide,
+    // 1/32 of that for page rounding, 2048 for the driver's objects.
+    size_t const asked = (8388608 + 262144 + 2048 + 63) / 64;
     Case const cases[] = {
         { "DXT1 with more data after its blocks", withField(mips, textureEntrySizeField, uint32_t(64 + 32 + beyond)), "",
             32, 8 },
-        { "undecoded kind past the floor", raw, "[WARNING] uncompressed RGBA found !\n", 131072, 1024 },
+        { "undecoded kind past the floor", raw, "[WARNING] uncompressed RGBA found !\n", asked, 1024 },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);

@@ -21,9 +21,20 @@ std::string baseName(size_t k)
     return name;
 }
 
+WellFormedTexture randomTexture(size_t k, int width, int height, bool dxt5, std::mt19937& random)
+{
+    size_t const blocks = size_t((width + 3) / 4) * size_t((height + 3) / 4);
+    std::string bytes(blocks * (dxt5 ? 16 : 8), '\0');
+    for (char& b : bytes)
+        b = static_cast<char>(random());
+    char name[16] = {};
+    std::snprintf(name, sizeof name, "w%05zu", k % 100000);
+    return { std::string(name) + ".2db", std::string(name, 8), width, height, dxt5, bytes };
+}
+
 } // namespace
 
-std::string commonTailEntryName(size_t k)
+std::string commonBankEntryName(size_t k)
 {
     return baseName(k) + ".2db";
 }
@@ -47,7 +58,21 @@ Bank commonTailBank(size_t entries, int width, int height, size_t tail)
             for (size_t i = 0; i < tail; ++i)
                 entry += char((i * 131 + (i >> 9) * 17) & 0xFF);
         }
-        list.push_back({ commonTailEntryName(k), entry });
+        list.push_back({ commonBankEntryName(k), entry });
+    }
+    return buildBank(list);
+}
+
+Bank commonShapeBank(size_t entries, int width, int height, size_t dataBytes)
+{
+    if (entries == 0 || entries > 10000)
+        throw std::invalid_argument("commonShapeBank takes 1 to 10000 entries");
+    std::vector<BankEntry> list;
+    for (size_t k = 0; k < entries; ++k) {
+        std::string data(dataBytes, '\0');
+        for (size_t i = 0; i < dataBytes; ++i)
+            data[i] = char((i * 131 + k * 17 + (i >> 9)) & 0xFF);
+        list.push_back({ commonBankEntryName(k), textureEntry(baseName(k), width, height, textureEntryTypeDxt1, data) });
     }
     return buildBank(list);
 }
@@ -56,16 +81,21 @@ std::vector<WellFormedTexture> wellFormedCommonTextures()
 {
     std::mt19937 random(2023);
     std::vector<WellFormedTexture> textures;
-    for (int k = 0; k < 304; ++k) {
+    for (size_t k = 0; k < 304; ++k) {
         int const side = k < 300 ? 256 : 1024;
-        bool const dxt5 = k % 2 == 1;
-        std::string blocks(size_t(side / 4) * size_t(side / 4) * (dxt5 ? 16 : 8), '\0');
-        for (char& b : blocks)
-            b = static_cast<char>(random());
-        char name[9] = {};
-        std::snprintf(name, sizeof name, "w%05d", k);
-        textures.push_back({ std::string(name) + ".2db", std::string(name, 8), side, dxt5, blocks });
+        textures.push_back(randomTexture(k, side, side, k % 2 == 1, random));
     }
+    return textures;
+}
+
+std::vector<WellFormedTexture> wellFormedTextures(size_t count, int width, int height, bool dxt5)
+{
+    if (count > 99999)
+        throw std::invalid_argument("wellFormedTextures names up to 99999 textures");
+    std::mt19937 random(unsigned(width * 7919 + height));
+    std::vector<WellFormedTexture> textures;
+    for (size_t k = 0; k < count; ++k)
+        textures.push_back(randomTexture(k, width, height, dxt5, random));
     return textures;
 }
 
@@ -74,7 +104,7 @@ Bank wellFormedCommonBank(std::vector<WellFormedTexture> const& textures)
     std::vector<BankEntry> entries;
     for (WellFormedTexture const& t : textures) {
         unsigned int const typeCode = t.dxt5 ? textureEntryTypeDxt5 : textureEntryTypeDxt1;
-        entries.push_back({ t.entryName, textureEntry(t.name.substr(0, 6), t.side, t.side, typeCode, t.blocks) });
+        entries.push_back({ t.entryName, textureEntry(t.name.substr(0, 6), t.width, t.height, typeCode, t.blocks) });
     }
     return buildBank(entries);
 }
