@@ -33,7 +33,7 @@ using testsupport::processStat;
 double const runSeconds = 120;
 double const childSeconds = 30;
 
-testsupport::ChildCommand command(std::vector<std::string> arguments)
+testsupport::ChildCommand childCommand(std::vector<std::string> arguments)
 {
     testsupport::ChildCommand command;
     command.arguments = std::move(arguments);
@@ -74,7 +74,7 @@ struct BinaryRun {
 BinaryRun runOfThisBinary(std::string const& tests)
 {
     testsupport::TempDir dir;
-    testsupport::ChildCommand run = command({ std::filesystem::read_symlink("/proc/self/exe").string(),
+    testsupport::ChildCommand run = childCommand({ std::filesystem::read_symlink("/proc/self/exe").string(),
         "--gtest_filter=" + tests, "--gtest_also_run_disabled_tests", "--gtest_shuffle=0" });
     run.outputPath = dir.path() + "/output";
     run.errorPath = dir.path() + "/errors";
@@ -125,7 +125,7 @@ TEST(ListenersTest, EachCatchesWhatATestLeavesInARunOfItsOwn)
         EXPECT_EQ(run.status, row.status) << "the run printed:\n" << run.printed;
         EXPECT_FALSE(matches(run.printed, row.shows).empty())
             << "expected a match for " << row.shows << " in what the run printed:\n" << run.printed;
-        // A process the run left, running or unreaped, came to this one as it ended.
+        // What the run left, running or unreaped, came to this process as the run ended.
         for (std::string const& named : matches(run.printed, "([0-9]+) [^ ]+ [A-Z]; ")) {
             pid_t const pid = std::stoi(named);
             std::optional<testsupport::ProcessStat> const left = processStat(pid);
@@ -141,24 +141,24 @@ TEST(ListenersTest, EachCatchesWhatATestLeavesInARunOfItsOwn)
 
 TEST(DISABLED_LeftBehind, RunningChild)
 {
-    EXPECT_GT(testsupport::startChild(command({ "sleep", "30" })), 0);
+    EXPECT_GT(testsupport::startChild(childCommand({ "sleep", "30" })), 0);
 }
 
 TEST(DISABLED_LeftBehind, UnreapedChild)
 {
-    pid_t const pid = testsupport::startChild(command({ "true" }));
+    pid_t const pid = testsupport::startChild(childCommand({ "true" }));
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(testsupport::endsUnreaped(pid, childSeconds));
 }
 
 TEST(DISABLED_LeftBehind, ChildWithAChild)
 {
-    EXPECT_GT(testsupport::startChild(command({ "sh", "-c", "sleep 30 & wait" })), 0);
+    EXPECT_GT(testsupport::startChild(childCommand({ "sh", "-c", "sleep 30 & wait" })), 0);
 }
 
 TEST(DISABLED_LeftBehind, GrandchildOfAnEndedChild)
 {
-    pid_t const pid = testsupport::startChild(command({ "sh", "-c", "sleep 30 &" }));
+    pid_t const pid = testsupport::startChild(childCommand({ "sh", "-c", "sleep 30 &" }));
     int status = -1;
     EXPECT_TRUE(testsupport::waitForChild(pid, childSeconds, status));
     EXPECT_EQ(status, 0);
