@@ -31,6 +31,7 @@ namespace {
 
 using testsupport::childrenLeft;
 using testsupport::endChildrenLeft;
+using testsupport::endsUnreaped;
 using testsupport::ProcessStat;
 using testsupport::processStat;
 using testsupport::TempDir;
@@ -114,20 +115,6 @@ public:
 private:
     std::string path;
 };
-
-// Waits up to `seconds` for the child to end, leaving it to be reaped.
-bool endsUnreaped(pid_t pid, double seconds)
-{
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        siginfo_t info {};
-        if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -407,6 +394,8 @@ TEST(StartedProcessesTest, ServerEditorAndInputCommandEndWithTheTestProcess)
         EXPECT_TRUE(ended) << process.name << " (pid " << process.pid << ") outlived the process that started it";
         if (!ended)
             kill(process.pid, SIGKILL); // leave nothing behind
+        // It became this process's child when the stand-in went (see NoChildLeft).
+        waitpid(process.pid, nullptr, 0);
     }
 }
 

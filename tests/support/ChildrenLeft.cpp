@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TempWorkDir.h"
@@ -76,11 +78,28 @@ std::string childrenLeft()
     return left.empty() ? "a child /proc does not show" : left;
 }
 
+bool endsUnreaped(pid_t pid, double seconds)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        siginfo_t info {};
+        if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 void endChildrenLeft()
 {
-    for (pid_t pid : childrenOfThisProcess()) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    // A child's own children come to this process as it ends: until none is left.
+    for (std::vector<pid_t> children = childrenOfThisProcess(); !children.empty();
+         children = childrenOfThisProcess()) {
+        for (pid_t pid : children) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, __WALL);
+        }
     }
 }
 

@@ -24,7 +24,12 @@ std::optional<ProcessStat> processStat(pid_t pid);
 // empty when it has none.
 std::string childrenLeft();
 
-// Kills and reaps every child of this process, not through stopChild.
+// Waits up to `seconds` for the child to end, leaving it to be reaped: true once
+// it is a zombie.
+bool endsUnreaped(pid_t pid, double seconds);
+
+// Kills and reaps every child of this process, not through stopChild, and the
+// children they leave to it (see the test listener NoChildLeft).
 void endChildrenLeft();
 
 } // namespace testsupport

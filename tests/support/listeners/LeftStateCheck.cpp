@@ -1,13 +1,13 @@
 // Linked into every test executable (not into editor_support, which tools and
 // benchmarks link without GoogleTest): registers itself before main runs.
 
+#include "tests/support/listeners/LeftStateCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iomanip>
-#include <map>
 #include <sstream>
-#include <string>
 
 #include "app/Cameras.h"
 #include "gamedata/Options.h"
@@ -17,12 +17,9 @@
 
 extern char** environ;
 
-namespace {
+namespace testsupport {
 
-// Process-wide state that a test could leave for the tests after it, by name,
-// printed: the settings, the working directory, the environment, the overlay
-// text renderer, the common texture table and the 3D camera.
-using State = std::map<std::string, std::string>;
+namespace {
 
 std::string printed(glm::vec3 v)
 {
@@ -39,7 +36,7 @@ std::string printed(float f)
     return out.str();
 }
 
-void addCamera(State& state)
+void addCamera(ProcessWideState& state)
 {
     Camera3D const& camera = *_cam;
     state["_cam->position"] = printed(camera.position);
@@ -54,7 +51,7 @@ void addCamera(State& state)
     state["_cam->moved"] = camera.moved ? "true" : "false";
 }
 
-void addEnvironment(State& state)
+void addEnvironment(ProcessWideState& state)
 {
     for (char** entry = environ; *entry; ++entry) {
         std::string const variable = *entry;
@@ -63,9 +60,17 @@ void addEnvironment(State& state)
     }
 }
 
-State currentState()
+std::string valueIn(ProcessWideState const& state, std::string const& name)
 {
-    State state;
+    auto const found = state.find(name);
+    return found == state.end() ? "(none)" : '"' + found->second + '"';
+}
+
+} // namespace
+
+ProcessWideState processWideState()
+{
+    ProcessWideState state;
     state["Options::preLoadTerrainTexture"] = std::to_string(Options::preLoadTerrainTexture);
     state["Options::reduceTerrainTextureByHalf"] = std::to_string(Options::reduceTerrainTextureByHalf);
     state["Options::preLoadHeightmap"] = std::to_string(Options::preLoadHeightmap);
@@ -80,17 +85,9 @@ State currentState()
     return state;
 }
 
-std::string valueIn(State const& state, std::string const& name)
+std::string stateChanges(ProcessWideState const& before, ProcessWideState const& after)
 {
-    auto const found = state.find(name);
-    return found == state.end() ? "(none)" : '"' + found->second + '"';
-}
-
-// One failure naming every difference, in the test or suite that made it.
-void expectUnchanged(State const& before, char const* what)
-{
-    State const after = currentState();
-    State names = before;
+    ProcessWideState names = before;
     names.insert(after.begin(), after.end());
     std::string changes;
     for (auto const& [name, ignored] : names) {
@@ -99,6 +96,20 @@ void expectUnchanged(State const& before, char const* what)
         if (was != is)
             changes += "\n  " + name + ": was " + was + ", left " + is;
     }
+    return changes;
+}
+
+} // namespace testsupport
+
+namespace {
+
+using testsupport::processWideState;
+using testsupport::ProcessWideState;
+
+// One failure naming every difference, in the test or suite that made it.
+void expectUnchanged(ProcessWideState const& before, char const* what)
+{
+    std::string const changes = testsupport::stateChanges(before, processWideState());
     if (!changes.empty())
         ADD_FAILURE() << what << " left process-wide state changed for the tests after it:" << changes;
 }
@@ -106,13 +117,13 @@ void expectUnchanged(State const& before, char const* what)
 // Fails a test, or a suite's set-up and tear-down, that changes the state above
 // and does not put it back: the tests after it would see the change.
 class LeftStateCheck : public ::testing::EmptyTestEventListener {
-    void OnTestSuiteStart(::testing::TestSuite const&) override { suiteStart = currentState(); }
-    void OnTestStart(::testing::TestInfo const&) override { testStart = currentState(); }
+    void OnTestSuiteStart(::testing::TestSuite const&) override { suiteStart = processWideState(); }
+    void OnTestStart(::testing::TestInfo const&) override { testStart = processWideState(); }
     void OnTestEnd(::testing::TestInfo const&) override { expectUnchanged(testStart, "the test"); }
     void OnTestSuiteEnd(::testing::TestSuite const&) override { expectUnchanged(suiteStart, "the test suite"); }
 
-    State suiteStart;
-    State testStart;
+    ProcessWideState suiteStart;
+    ProcessWideState testStart;
 };
 
 struct Registrar {

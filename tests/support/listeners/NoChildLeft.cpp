@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
 #include "tests/support/ChildrenLeft.h"
 
 namespace {
@@ -19,7 +21,14 @@ class NoChildLeft : public ::testing::EmptyTestEventListener {
 };
 
 struct Registrar {
-    Registrar() { ::testing::UnitTest::GetInstance()->listeners().Append(new NoChildLeft); }
+    Registrar()
+    {
+        // A process whose parent ends comes to this one rather than to PID 1, so
+        // what a test's children leave behind them (a shell's background job, a
+        // killed server's helper) is its child too, seen and ended above.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new NoChildLeft);
+    }
 } const registrar;
 
 } // namespace
