@@ -212,6 +212,33 @@ std::optional<MapView> overlayView(apptest::OverlayTextReader& reader, Capture c
     return view;
 }
 
+// A point the edit mode's overlay names in a row as the label and "x y z"; nothing
+// while the row does not read so.
+std::optional<glm::vec3> overlayPoint(apptest::OverlayTextReader& reader, Capture const& screen, int row,
+    std::string const& label)
+{
+    std::optional<std::string> const text = reader.readNumbers(screen, row, label);
+    if (!text)
+        return std::nullopt;
+    glm::vec3 point;
+    std::istringstream numbers(*text);
+    std::string rest;
+    if (!(numbers >> point.x >> point.y >> point.z) || numbers >> rest)
+        return std::nullopt;
+    return point;
+}
+
+// Whether the edit mode's overlay names a pick nearly straight below the camera: off
+// its foot by less than a 25th of its height above the pick, a view within about two
+// degrees of the vertical (the pitch stops one degree short of it).
+bool overlayPicksBelowCamera(apptest::OverlayTextReader& reader, Capture const& screen)
+{
+    std::optional<glm::vec3> const camera = overlayPoint(reader, screen, 0, "Position: ");
+    std::optional<glm::vec3> const pick = overlayPoint(reader, screen, 2, "");
+    return camera && pick
+        && 25.0f * glm::distance(glm::vec2(camera->x, camera->z), glm::vec2(pick->x, pick->z)) < camera->y - pick->y;
+}
+
 void pause(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -273,9 +300,14 @@ protected:
     }
 
     // With the cursor captured, pulling the mouse down tips the camera to look
-    // straight down. A busy editor takes the moves in late, and may lose some at
-    // the screen's edge: pulls again until the view holds still, a few tenths of
-    // a second apart, and `shows` holds for it.
+    // straight down. A busy editor takes the moves in late, and loses those that push
+    // the pointer past the screen's edge before a frame brings it back to the window's
+    // middle: pulls again until the overlay names a pick nearly straight below the
+    // camera and `shows` holds. (A view that only holds still may be one the editor
+    // has not redrawn yet, well short of looking down; a stroke there marks the
+    // terrain far from where the camera looks once it gets down.) Moves still on their
+    // way can only tip the camera the last bit to where the pitch stops, and a button
+    // pressed afterwards is taken in after them.
     void lookStraightDown(std::function<bool(Capture const&)> const& shows, std::string const& name)
     {
         Capture last;
@@ -284,26 +316,18 @@ protected:
                 session->input.mouseMoveRelative(0, 600);
                 pause(0.15);
             }
-            std::vector<unsigned char> previous;
-            bool const still = session->waitFor(
-                [&](Capture const& s) {
-                    bool const same = s.rgb == previous;
-                    previous = s.rgb;
-                    pause(0.2);
-                    return same;
-                },
-                20, &last);
-            if (still && shows(last))
+            if (session->waitFor([&](Capture const& s) { return overlayPicksBelowCamera(overlayReader(), s) && shows(s); },
+                    10, &last))
                 return;
         }
         FAIL() << saveForLooking(last, name + "-not-looking-down");
     }
 
-    // Looks up until the terrain leaves the view, then straight down again. The camera
-    // comes back exactly (the pitch stops at its limit and the turn is untouched), and
-    // with it the pick, while the terrain stays as it was. The view without terrain is
-    // drawn by a frame that took in every input sent before: a key held down first is
-    // then known to have been seen, however busy the editor.
+    // Looks up until the terrain leaves the view, then straight down again. The turn
+    // is untouched and the camera comes back to look nearly straight down, so the pick
+    // lands within a few units of where it was, while the terrain stays as it was. The
+    // view without terrain is drawn by a frame that took in every input sent before: a
+    // key held down first is then known to have been seen, however busy the editor.
     void lookAwayAndBack(std::function<bool(Capture const&)> const& showsDown, std::string const& name)
     {
         int const viewBelowOverlay = 1600 * 700;
@@ -375,10 +399,19 @@ protected:
         return settled;
     }
 
+    // Made on first use: most tests read no overlay.
+    apptest::OverlayTextReader& overlayReader()
+    {
+        if (!reader)
+            reader = std::make_unique<apptest::OverlayTextReader>();
+        return *reader;
+    }
+
     std::vector<Tile> const tiles;
     testsupport::TempWorkDir workDir;
     testsupport::XvfbServer xvfb;
     std::unique_ptr<EditorSession> session;
+    std::unique_ptr<apptest::OverlayTextReader> reader;
 };
 
 TEST_F(EditorEndToEndTest, MapShowsTheStreamedTilesWhereTheMapCameraPutsThemUnderTheOverlay)
@@ -754,13 +787,9 @@ TEST_F(EditorEndToEndTest, EnterAfterAReleasedStrokeSavesTheRaisedHeights)
     // over the disk, the pick lies on it and the third overlay line names its height.
     ASSERT_NO_FATAL_FAILURE(lookAwayAndBack(looksDown, "released"));
     EXPECT_EQ(testsupport::readFile(clickedPath), beforeRaise) << "nothing is written before Enter";
-    apptest::OverlayTextReader reader;
     Capture const shown = session->capture();
-    std::optional<std::string> const hitLine = reader.readNumbers(shown, 2, "");
-    ASSERT_TRUE(hitLine) << saveForLooking(shown, "no-hit-line");
-    glm::vec3 hit;
-    std::istringstream numbers(*hitLine);
-    ASSERT_TRUE(numbers >> hit.x >> hit.y >> hit.z) << *hitLine;
+    std::optional<glm::vec3> const hit = overlayPoint(overlayReader(), shown, 2, "");
+    ASSERT_TRUE(hit) << saveForLooking(shown, "no-hit-line");
 
     session->input.keyDown(keyReturn);
     bool const saved = waitForChange(clickedPath, beforeRaise, 60);
@@ -768,7 +797,14 @@ TEST_F(EditorEndToEndTest, EnterAfterAReleasedStrokeSavesTheRaisedHeights)
     ASSERT_TRUE(saved) << "Enter after the stroke saved nothing";
     BrushMark const raise = compareBlocks(beforeRaise, settledBytes(clickedPath));
     expectRaisedDisk(raise);
-    EXPECT_EQ(ground + raise.step, hit.y) << "the file holds the heights the editor showed: " << *hitLine;
+    // The pick's height comes from the samples within a cell's diagonal of it: all raised.
+    glm::vec2 const diskCentre = glm::vec2(apptest::originX(clickedSector), apptest::originZ(clickedSector))
+        + 3.0f * raise.centre;
+    float const fromCentre = glm::distance(glm::vec2(hit->x, hit->z), diskCentre);
+    EXPECT_LT(fromCentre + 3.0f * std::sqrt(2.0f), raise.nearestUnchanged)
+        << "the pick lies off the raised disk, " << fromCentre << " from its middle";
+    EXPECT_EQ(ground + raise.step, hit->y)
+        << "the file holds the heights the editor showed: " << hit->x << " " << hit->y << " " << hit->z;
     EXPECT_EQ(changedFiles(beforeStroke, bankFiles(tiles)), 1) << "the brush lies inside one sector";
     closeEditor();
 }
