@@ -20,6 +20,7 @@
 #include "tests/support/CountingFile.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
@@ -96,13 +97,6 @@ TEST_F(CommonTexturesTest, MissingBankLeavesTheTableEmptySilently)
     EXPECT_TRUE(Textures::maps.empty());
 }
 
-// The descriptors the process holds open; the listing's own is counted each time alike.
-size_t openDescriptors()
-{
-    std::filesystem::directory_iterator const listing("/proc/self/fd");
-    return size_t(std::distance(begin(listing), end(listing)));
-}
-
 // A common bank file left open costs the process a descriptor on every fill,
 // which no leak checker sees.
 TEST_F(CommonTexturesTest, EveryFillClosesTheCommonBank)
@@ -132,9 +126,9 @@ TEST_F(CommonTexturesTest, EveryFillClosesTheCommonBank)
         std::filesystem::remove(bankPath);
         if (c.bank)
             testsupport::writeFile(bankPath, *c.bank);
-        size_t const before = openDescriptors();
+        std::vector<std::string> const before = testsupport::openFiles();
         testsupport::outputOf(loadCommonTextures);
-        EXPECT_EQ(openDescriptors(), before);
+        EXPECT_EQ(testsupport::openFiles(), before);
         testsupport::releaseCommonTextures();
     }
 }
