@@ -47,8 +47,8 @@ int const colourTolerance = 8;
 float const ground = 30.0f;
 // Map units the view pans a second, whatever the zoom.
 float const panRate = 256.0f;
-// Half a second at each end of a timed hold, for the frame in which the editor
-// sees the key go down or up: far longer than a busy machine's map frame.
+// A second at each end of a timed hold, for the frame in which the editor sees the
+// key go down or up: far longer than a busy machine's map frame.
 double const frameSlack = 1.0;
 
 // X keycodes and xdotool buttons.

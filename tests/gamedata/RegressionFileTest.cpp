@@ -484,8 +484,9 @@ TEST(RegressionFileTest, CommonTexturesSharingOneTailAllocateInStepWithTheFile)
 // wide in 16 times its pixel bytes, and the fill, which charged each texture its
 // pixel bytes, kept up to 16 times its allowance: the fuzzer's finding, 16
 // textures of 1 x 12404 without data from 8 KB, kept 13 MB, and banks of that
-// shape grew linearly, 1.6 GB from 1.8 MB. What the fill keeps, the driver's copies and objects included,
-// measured from outside it, now stays within the allowance of its file.
+// shape grew linearly, 1.6 GB from 1.8 MB. What the fill keeps, the driver's
+// copies and objects included, measured from outside it, now stays within the
+// allowance of its file.
 TEST(RegressionFileTest, NarrowCommonTexturesKeepWithinOneAllowance)
 {
     sharedGlContext();
