@@ -15,12 +15,12 @@ float const worldTimeStep = 0.16f;
 
 float frameTimeStep(FrameTimer& timer)
 {
-    float const now = static_cast<float>(timer.clock());
+    double const now = timer.clock();
     if (!timer.started) {
         timer.lastTime = now;
         timer.started = true;
     }
-    float const dt = now - timer.lastTime;
+    float const dt = static_cast<float>(now - timer.lastTime);
     timer.lastTime = now;
     return dt;
 }

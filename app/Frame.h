@@ -6,16 +6,17 @@
 struct EditorState;
 
 // The frame loop's timer: a clock in seconds, GLFW's unless a test gives its own,
-// and its reading at the frame before.
+// and its reading at the frame before. The readings stay in double precision: a
+// float of the clock after a day of running is 8 ms coarse, after a week 62 ms.
 struct FrameTimer {
     double (*clock)() = glfwGetTime;
     bool started = false;
-    float lastTime = 0.0f;
+    double lastTime = 0.0;
 };
 
-// The frame's time step in seconds, from the timer's clock taken as a float: 0 for
-// the first frame, then the time since the frame before. Neither clamped nor
-// smoothed: every speed of the editor is this step times its rate.
+// The frame's time step in seconds, the difference of two clock readings made a
+// float: 0 for the first frame, then the time since the frame before. Neither
+// clamped nor smoothed: every speed of the editor is this step times its rate.
 float frameTimeStep(FrameTimer& timer);
 
 // One frame of the editor, between reading the timer and swapping the buffers:

@@ -70,6 +70,36 @@ TEST(FrameTimerTest, FirstStepIsZeroThenEachIsTheTimeSinceTheFrameBefore)
     }
 }
 
+// An editor left open for long still steps as far as the clock moved: 90 frames a
+// second read steps of 1/90 s within 1 % after an hour, a day and a week of running
+// (readings taken as floats would be 62 ms apart after a week, every step 0 or 62 ms).
+TEST(FrameTimerTest, StepsStayTrueAfterALongRun)
+{
+    double const frame = 1.0 / 90.0;
+    struct Case {
+        char const* name;
+        double clockAtStart;
+    };
+    Case const cases[] = {
+        { "after 10 seconds", 10.0 },
+        { "after an hour", 3600.0 },
+        { "after a day", 86400.0 },
+        { "after a week", 604800.0 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> clock;
+        for (int k = 0; k < 10; ++k)
+            clock.push_back(c.clockAtStart + k * frame);
+        useClock(clock);
+        FrameTimer timer;
+        timer.clock = testClock;
+        EXPECT_EQ(frameTimeStep(timer), 0.0f);
+        for (size_t k = 1; k < clock.size(); ++k)
+            EXPECT_NEAR(frameTimeStep(timer), frame, frame * 0.01) << "step " << k;
+    }
+}
+
 // The editor's timer, made without a clock, counts GLFW's seconds: set to 10 and
 // then to 10.25, it steps by a quarter of a second, give or take the little real
 // time that passes around the two readings.
@@ -83,8 +113,8 @@ TEST(FrameTimerTest, WithoutAClockOfItsOwnCountsTheWindowSystemsSeconds)
     glfwSetTime(10.25);
     float const second = frameTimeStep(timer);
     double const passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-    // Each reading rounds to a float, a millionth of a second apart near 10.
-    double const rounding = 2e-6;
+    // Only the difference rounds to a float.
+    double const rounding = 1e-7;
     EXPECT_EQ(first, 0.0f);
     EXPECT_NEAR(second, 0.25, passed + rounding);
 }
