@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -82,6 +81,7 @@ Sector::Sector(int areaX, int areaZ, int sectorX, int sectorZ)
     , heightmap(nullptr)
     , increased(nullptr)
     , unsavedEdits(false)
+    , unsavedEditsEnd(0)
 {
     box = Nimbrel::Math::BoundingBox(originX, 0.0f, originZ, originX + sectorSize, boxHeight, originZ + sectorSize);
 
@@ -90,10 +90,9 @@ Sector::Sector(int areaX, int areaZ, int sectorX, int sectorZ)
          << entryName(".bnk");
     bnkFileName = path.str();
 
-    FILE* file = std::fopen(bnkFileName.c_str(), "rb");
+    FILE* file = openBank("rb");
     if (!file)
         return;
-    bnkIndex = loadBNK(file);
     exists = true;
     if (Options::preLoadTerrainTexture == 1)
         readTerrainTexture(file);
@@ -117,6 +116,17 @@ std::string Sector::entryName(char const* suffix) const
     std::ostringstream name;
     name << "sector-" << areaX << "-" << areaZ << "-" << sectorX << "-" << sectorZ << suffix;
     return name.str();
+}
+
+// Opens the bank file and reads its index from that handle: whatever the handle then
+// reads or writes lies where the file as it is now puts it, even when the file was
+// rewritten since the last open.
+FILE* Sector::openBank(char const* mode)
+{
+    FILE* file = std::fopen(bnkFileName.c_str(), mode);
+    if (file)
+        bnkIndex = loadBNK(file);
+    return file;
 }
 
 // Looks without inserting: a missing entry must not read as offset 0.
@@ -156,7 +166,7 @@ void Sector::readHeightmap(FILE* file)
 bool Sector::holdHeightmap()
 {
     if (!heightmap && exists && !heightmapPreloaded()) {
-        FILE* file = std::fopen(bnkFileName.c_str(), "rb");
+        FILE* file = openBank("rb");
         if (file) {
             readHeightmap(file);
             std::fclose(file);
@@ -219,19 +229,35 @@ void Sector::IncreaseHeight(float x, float z, float amount)
     heightmap[index] += amount;
     increased[index] = 1;
     unsavedEdits = true;
+    unsavedEditsEnd = std::max(unsavedEditsEnd, (index + 1) * sizeof(float));
 }
 
 bool Sector::Save()
 {
-    // in | out opens an existing file only: saving never creates one.
+    // r+b opens an existing file only: saving never creates or truncates one. The
+    // index and the block go through this one handle, so a file replaced meanwhile
+    // is never written at the offsets of another.
     errno = 0;
-    std::fstream stream(bnkFileName, std::ios::in | std::ios::out | std::ios::binary);
-    if (stream.fail())
+    FILE* file = openBank("r+b");
+    if (!file)
         return reportFailure("no file");
-    // The file may have changed since the sector read it: the block goes only
-    // where the file as it is now puts it, never to an offset it no longer holds.
-    if (!rereadBankIndex())
-        return reportFailure("no file");
+    bool saved = writeHeightmap(file);
+    // Closing writes whatever the stream still buffers: it can fail too.
+    errno = 0;
+    if (std::fclose(file) != 0 && saved)
+        saved = reportFailure("failed to write");
+    if (saved) {
+        unsavedEdits = false;
+        unsavedEditsEnd = 0;
+    }
+    return saved;
+}
+
+// Writes the part of the block that lies inside the file, which keeps its size.
+// False when an edit could not reach the file: the entry is gone, the write
+// failed, or the edit lies past the end of a file cut short.
+bool Sector::writeHeightmap(FILE* file)
+{
     unsigned long blockAt = 0;
     if (!findHeightmapBlock(blockAt)) {
         std::cout << "no heightmap entry in " << bnkFileName << ", nothing saved" << std::endl;
@@ -243,36 +269,18 @@ bool Sector::Save()
     if (!heightmap)
         return true;
 
-    stream.seekg(0, std::ios::end);
-    std::streamoff fileSize = stream.tellg();
-    std::streamoff position = static_cast<std::streamoff>(blockAt);
-    stream.seekp(position);
-    if (stream.fail() || fileSize < 0)
+    long const fileSize = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (fileSize < 0 || std::fseek(file, static_cast<long>(blockAt), SEEK_SET) != 0)
         return reportFailure("failed to skeep");
-    // The file keeps its size: a block cut short is rewritten as far as it goes.
-    std::streamoff inFile = std::clamp<std::streamoff>(fileSize - position, 0, heightmapBlockSize);
-    if (inFile < static_cast<std::streamoff>(heightmapBlockSize))
+    unsigned long const inFile
+        = std::min(static_cast<unsigned long>(std::max(fileSize - static_cast<long>(blockAt), 0l)), heightmapBlockSize);
+    if (inFile < heightmapBlockSize)
         std::cout << "heightmap block cut short in " << bnkFileName << ", saved " << inFile << " bytes" << std::endl;
     errno = 0;
-    stream.write(reinterpret_cast<char const*>(heightmap), inFile);
-    stream.flush();
-    // Closing writes whatever the stream still buffers: it can fail too.
-    stream.close();
-    if (stream.fail())
+    if (std::fwrite(heightmap, 1, inFile, file) != inFile || std::fflush(file) != 0)
         return reportFailure("failed to write");
-    unsavedEdits = false;
-    return true;
-}
-
-// Kept, so that later reads of the block look where this save found it.
-bool Sector::rereadBankIndex()
-{
-    FILE* file = std::fopen(bnkFileName.c_str(), "rb");
-    if (!file)
-        return false;
-    bnkIndex = loadBNK(file);
-    std::fclose(file);
-    return true;
+    // An edit past the end waits in memory until the file is whole again.
+    return unsavedEditsEnd <= inFile;
 }
 
 // One line per failure, so that several failed saves stay readable.
@@ -304,7 +312,7 @@ void Sector::Load()
     loaded = true;
     if (!exists)
         return;
-    FILE* file = std::fopen(bnkFileName.c_str(), "rb");
+    FILE* file = openBank("rb");
     if (!file)
         return;
     if (Options::preLoadTerrainTexture == 0)

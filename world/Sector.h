@@ -22,15 +22,19 @@ class TexturedModel;
 //   wraps past 4 GiB (it would point into the bank's header), gives no height
 //   map: heights answer 0 (with a message), edits change nothing, saving writes
 //   nothing.
-// - Saving reads the bank index of the file again and writes the block where
-//   that index puts it: a file replaced since the sector read it is written at
-//   its own block or not at all. The index read is kept in bnkIndex.
+// - Every open of the bank file (construction, a load, a read of the height map
+//   when needed, a save) reads its bank index again through that handle and
+//   reads or writes the block where that index puts it: a file rewritten since the
+//   last open is read and written at its own block or not at all. The index of
+//   the last open is kept in bnkIndex.
 // - A height-map block cut short by the end of the file reads 0 past the end;
-//   saving rewrites only the part of the block inside the file.
+//   saving rewrites only the part of the block inside the file, and answers false
+//   while an edit lies past the end, so that the edit waits for the file to be
+//   whole again.
 // - With Options::preLoadHeightmap other than 1 the height map is read when a
-//   load, a height query, an edit, a rebuild or a save needs it. A load releases
-//   the copy it read itself; an unload releases it unless it holds edits not yet
-//   saved, so an edit is never dropped or overwritten by a fresh read.
+//   load, a height query, an edit or a rebuild needs it. A load releases the copy
+//   it read itself; an unload releases it unless it holds edits not yet saved, so
+//   an edit is never dropped or overwritten by a fresh read.
 // - Saving reports a failure (the file does not open, seek or take the write) as
 //   one line on standard error with the file's name and the system's reason, and
 //   answers false, so that the world keeps the sector to save again. A file that
@@ -69,6 +73,7 @@ public:
     float* heightmap;         // sampleCount heights, row-major, or null
     unsigned char* increased; // sampleCount edit marks, or null
     bool unsavedEdits;        // the height map changed since it was read or saved
+    size_t unsavedEditsEnd;   // bytes of the block up to the end of the furthest such change
 
     Sector(int areaX, int areaZ, int sectorX, int sectorZ);
     ~Sector();
@@ -81,10 +86,10 @@ public:
     void ResetIncreased();
     void IncreaseHeight(float x, float z, float amount);
     // Rewrites the height-map block in place. False when edits could not reach
-    // the file (it did not open, seek or take the write, or no longer holds the
-    // block): they are then still only in memory. A sector without unsaved edits
-    // whose file holds no block answers true: it has nothing to lose, and a world
-    // would otherwise keep it listed for ever.
+    // the file (it did not open, seek or take the write, no longer holds the
+    // block, or ends before an edit): they are then still only in memory. A
+    // sector without unsaved edits whose file holds no block answers true: it has
+    // nothing to lose, and a world would otherwise keep it listed for ever.
     bool Save();
 
     void Load();
@@ -98,8 +103,9 @@ public:
 private:
     std::string entryName(char const* suffix) const;
     bool findEntry(char const* suffix, unsigned long& offset) const;
+    FILE* openBank(char const* mode);
     bool findHeightmapBlock(unsigned long& position) const;
-    bool rereadBankIndex();
+    bool writeHeightmap(FILE* file);
     bool reportFailure(char const* what) const;
     void readHeightmap(FILE* file);
     bool holdHeightmap();

@@ -410,6 +410,40 @@ TEST_F(SectorLoadTest, HeightMapReadOnDemandKeepsEdits)
     EXPECT_EQ(again.GetHeight(again.originX + 6, again.originZ), heightOf(2, 0) - 4);
 }
 
+// A level tool rewrites the file between construction and a load, placing a
+// 400,000-byte entry (bytes 0x7F, 3.4e38 as heights) in front of both of the
+// sector's entries: the load reads them at their new places.
+TEST_F(SectorLoadTest, LoadReadsWhereTheRewrittenFileHoldsTheEntries)
+{
+    for (int preLoad : { 0, 1 }) {
+        SCOPED_TRACE(testing::Message() << "height maps read at start: " << preLoad);
+        Options::preLoadHeightmap = preLoad;
+        writeSector();
+        Sector sector(3, 2, 5, 7);
+        testsupport::writeSectorFile(dataPath, example,
+            { { "filler.bin", std::string(400000, '\x7f') }, heightmapEntry(example, testsupport::distinctHeights()),
+                terrainTextureEntry(example) });
+        sector.Load();
+        ASSERT_EQ(sector.chunks.size(), 4u);
+        std::vector<float> const vertices = readBuffer<float>(sector.chunks[3]->vbo);
+        for (int v : { 0, 4321, chunkVertices - 1 }) {
+            int const c = 128 + v % 129;
+            int const w = 128 + v / 129;
+            EXPECT_EQ(vertexAt(vertices, v).position.y, heightOf(c, w)) << "sample (" << c << ", " << w << ")";
+        }
+        ASSERT_NE(sector.terrainTexture.second, 0u);
+        GLint width = 0;
+        GLint height = 0;
+        glBindTexture(GL_TEXTURE_2D, sector.terrainTexture.second);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(width, 8);
+        EXPECT_EQ(height, 8);
+        sector.Unload();
+    }
+}
+
 // Holding no height map means holding no edit: saving then leaves the file alone,
 // even when it changed behind the sector's back.
 TEST_F(SectorLoadTest, SaveWithoutHeldHeightMapWritesNothing)

@@ -360,6 +360,168 @@ TEST_F(SectorFixture, EnterWritesOnlyWhereTheFileNowHoldsTheBlock)
     }
 }
 
+// The sector (3, 2, 5, 7) in a world, and a stroke of +0.5 of radius 16 around the
+// point 400 units into it on both axes.
+struct StrokedWorld {
+    std::unique_ptr<World> world;
+    Sector* sector = nullptr;
+    unsigned int index = 0;
+    float x = 0;
+    float z = 0;
+
+    explicit StrokedWorld(std::string const& bankPath)
+        : world(new World())
+    {
+        auto const found = std::find_if(world->sectors.begin(), world->sectors.end(),
+            [&](Sector const* s) { return s->bnkFileName == bankPath; });
+        if (found == world->sectors.end())
+            return;
+        sector = *found;
+        index = static_cast<unsigned int>(found - world->sectors.begin());
+        x = sector->originX + 400;
+        z = sector->originZ + 400;
+        world->UpdatePlayerZoneBB(Nimbrel::Math::Vector3(x, 100, z));
+    }
+
+    void stroke() { world->IncreaseHeight(x, z, 16, 0.5f); }
+};
+
+// Sample (133, 133) lies under the stroke's centre, 400 units in.
+int const strokeCentre = 133;
+
+std::vector<float> blockIn(std::string const& file, uint32_t blockAt)
+{
+    std::vector<float> heights(257 * 257);
+    std::memcpy(heights.data(), file.data() + blockAt, heights.size() * 4);
+    return heights;
+}
+
+// How `saved` differs from `before` plus one stroke in the block at blockAt:
+// "the same" when every byte outside the block is as before, the sample under the
+// stroke's centre is 0.5 higher, each sample within the stroke's reach is as before
+// or 0.5 higher, and every sample further out is as before.
+std::string strokeDifference(std::string const& saved, std::string const& before, uint32_t blockAt)
+{
+    uint32_t const blockEnd = blockAt + 257 * 257 * 4;
+    if (saved.size() != before.size())
+        return "a file of " + std::to_string(saved.size()) + " bytes, expected " + std::to_string(before.size());
+    if (saved.compare(0, blockAt, before, 0, blockAt) != 0 || saved.compare(blockEnd, std::string::npos, before, blockEnd) != 0)
+        return "bytes outside the block changed: " + firstDifference(saved, withBlock(before, blockAt, blockIn(saved, blockAt)));
+    std::vector<float> const got = blockIn(saved, blockAt);
+    std::vector<float> const old = blockIn(before, blockAt);
+    for (int row = 0; row < 257; ++row) {
+        for (int column = 0; column < 257; ++column) {
+            int const i = row * 257 + column;
+            bool const centre = row == strokeCentre && column == strokeCentre;
+            // Radius 16 is under 6 samples; a sample more takes in the truncation.
+            bool const reached = std::abs(row - strokeCentre) <= 7 && std::abs(column - strokeCentre) <= 7;
+            bool const raised = got[i] == old[i] + 0.5f;
+            if ((centre && !raised) || (!reached && got[i] != old[i]) || (got[i] != old[i] && !raised))
+                return "sample (" + std::to_string(column) + ", " + std::to_string(row) + ") holds "
+                    + std::to_string(got[i]) + ", expected " + std::to_string(old[i])
+                    + (centre ? " + 0.5" : reached ? " or that + 0.5" : "");
+        }
+    }
+    return "the same";
+}
+
+// A level tool rewrites the bank file while the editor runs, placing a 400,000-byte
+// entry (bytes 0x7F, 3.4e38 as heights) in front, so that the ".3dg" entry moves.
+// Whenever that happens, every read takes the heights from the entry's new place,
+// and Enter writes them there with the stroke, leaving every other byte as it is.
+TEST_F(SectorFixture, ReadsAndWritesTheBlockWhereTheRewrittenFileHoldsIt)
+{
+    BankEntry const texture { sectorEntryName(example, "-c.2db"), "texture" };
+    Bank const original = buildBank({ heightmapEntry(example, distinctHeights()), texture });
+    enum class Moved { beforeTheFirstRead, afterAReadReleased, afterTheStroke, afterASaveReleased };
+    struct Case {
+        char const* name;
+        Moved when;
+    };
+    Case const cases[] = {
+        { "moved before the first read", Moved::beforeTheFirstRead },
+        { "moved after a read that was released", Moved::afterAReadReleased },
+        { "moved after the stroke", Moved::afterTheStroke },
+        { "moved after a save and an unload", Moved::afterASaveReleased },
+    };
+    for (int preLoad : { 1, 0 }) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", height maps read at start: " << preLoad);
+            Options::preLoadHeightmap = preLoad;
+            testsupport::writeFile(bankPath(), original.bytes);
+            StrokedWorld level(bankPath());
+            ASSERT_NE(level.sector, nullptr);
+            Sector& sector = *level.sector;
+            // The heights the file holds now, moved behind a filler entry.
+            auto rewrite = [&] {
+                std::vector<float> const now = blockIn(readFile(bankPath()), original.entryOffsets[0] + 224);
+                Bank const moved = buildBank(
+                    { { "filler.bin", std::string(400000, '\x7f') }, heightmapEntry(example, now), texture });
+                testsupport::writeFile(bankPath(), moved.bytes);
+                return moved;
+            };
+
+            if (c.when == Moved::afterAReadReleased) {
+                sector.GetHeight(level.x, level.z);
+                sector.Unload();
+            }
+            if (c.when == Moved::afterASaveReleased) {
+                level.stroke();
+                EXPECT_EQ(outputOf([&] { level.world->Save(); }), "");
+                sector.Unload();
+            }
+            Bank moved;
+            if (c.when != Moved::afterTheStroke)
+                moved = rewrite();
+            level.stroke();
+            if (c.when == Moved::afterTheStroke)
+                moved = rewrite();
+            Printed const saved = printedBy([&] { level.world->Save(); });
+            EXPECT_EQ(saved.output, "");
+            EXPECT_EQ(saved.errors, "");
+            EXPECT_TRUE(level.world->modifiedSectors.empty());
+            EXPECT_EQ(strokeDifference(readFile(bankPath()), moved.bytes, moved.entryOffsets[1] + 224), "the same");
+        }
+    }
+}
+
+// The file is cut short after the stroke, at the block's start or 4 bytes into it:
+// the edit cannot reach the file. The save writes what fits, says so and answers
+// failure, so the world keeps the sector listed and an unload keeps the edit; once
+// the file is whole again, the next Enter writes it.
+TEST_F(SectorFixture, EditsPastTheEndOfAFileCutShortWaitForItsReturn)
+{
+    Bank const original
+        = buildBank({ { sectorEntryName(example, "-c.2db"), "texture" }, heightmapEntry(example, distinctHeights()) });
+    uint32_t const blockAt = original.entryOffsets[1] + 224;
+    for (int preLoad : { 1, 0 }) {
+        for (uint32_t cut : { 0u, 4u }) {
+            SCOPED_TRACE(testing::Message() << "cut " << cut << " bytes into the block, height maps read at start: "
+                                            << preLoad);
+            Options::preLoadHeightmap = preLoad;
+            testsupport::writeFile(bankPath(), original.bytes);
+            StrokedWorld level(bankPath());
+            ASSERT_NE(level.sector, nullptr);
+            level.stroke();
+
+            std::string const cutShort = original.bytes.substr(0, blockAt + cut);
+            testsupport::writeFile(bankPath(), cutShort);
+            EXPECT_EQ(outputOf([&] { level.world->Save(); }),
+                "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved " + std::to_string(cut)
+                    + " bytes\n");
+            EXPECT_EQ(level.world->modifiedSectors, std::vector<unsigned int> { level.index }) << "kept to save again";
+            EXPECT_EQ(firstDifference(readFile(bankPath()), cutShort), "the same") << "sample 0 is not edited";
+            level.sector->Unload();
+            EXPECT_NE(level.sector->heightmap, nullptr) << "an unload must keep the edit";
+
+            testsupport::writeFile(bankPath(), original.bytes);
+            EXPECT_EQ(outputOf([&] { level.world->Save(); }), "");
+            EXPECT_TRUE(level.world->modifiedSectors.empty());
+            EXPECT_EQ(strokeDifference(readFile(bankPath()), original.bytes, blockAt), "the same");
+        }
+    }
+}
+
 // Samples past the end of the file read as 0; saving rewrites only the part of
 // the block inside the file and keeps the file's size. A sample cut in two by the
 // end of the file keeps the bytes it has, so saving writes them back unchanged.
@@ -388,15 +550,24 @@ TEST_F(SectorFixture, BlockCutShortByTheEndOfTheFile)
         sector.IncreaseHeight(sector.originX + 3, sector.originZ, 7); // inside the file
         sector.IncreaseHeight(sector.originX + 768, sector.originZ + 768, 7); // past its end
         size_t const inFile = 4000 + c.partialSample.size();
-        EXPECT_EQ(outputOf([&] { sector.Save(); }),
-            "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved " + std::to_string(inFile)
-                + " bytes\n");
-        std::string const saved = readFile(bankPath());
-        ASSERT_EQ(saved.size(), original.size());
+        std::string const cutShort = "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved "
+            + std::to_string(inFile) + " bytes\n";
+        bool saved = true;
+        EXPECT_EQ(outputOf([&] { saved = sector.Save(); }), cutShort);
+        EXPECT_FALSE(saved) << "the edit past the end is still only in memory";
+        EXPECT_TRUE(sector.unsavedEdits);
+        ASSERT_EQ(readFile(bankPath()).size(), original.size());
         std::vector<float> savedPart = heightsOf(sector);
         savedPart.resize(1000);
         std::string const expectedFile = withBlock(original, offsets[0] + 224, savedPart);
-        EXPECT_EQ(firstDifference(saved, expectedFile), "the same");
+        EXPECT_EQ(firstDifference(readFile(bankPath()), expectedFile), "the same");
+
+        // Edits inside the file only all reach it.
+        Sector inside(3, 2, 5, 7);
+        inside.IncreaseHeight(inside.originX + 3, inside.originZ, 7);
+        EXPECT_EQ(outputOf([&] { saved = inside.Save(); }), cutShort);
+        EXPECT_TRUE(saved);
+        EXPECT_FALSE(inside.unsavedEdits);
     }
 }
 
@@ -409,8 +580,10 @@ TEST_F(SectorFixture, BlockPastTheEndOfTheFile)
     ASSERT_NE(sector.heightmap, nullptr);
     EXPECT_TRUE(sameBits(heightsOf(sector), std::vector<float>(Sector::sampleCount, 0.0f)));
     sector.IncreaseHeight(sector.originX, sector.originZ, 1);
-    EXPECT_EQ(outputOf([&] { sector.Save(); }),
+    bool saved = true;
+    EXPECT_EQ(outputOf([&] { saved = sector.Save(); }),
         "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved 0 bytes\n");
+    EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(bankPath()), original);
 }
 
