@@ -272,8 +272,9 @@ bool Sector::writeHeightmap(FILE* file)
     long const fileSize = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
     if (fileSize < 0 || std::fseek(file, static_cast<long>(blockAt), SEEK_SET) != 0)
         return reportFailure("failed to skeep");
-    unsigned long const inFile
-        = std::min(static_cast<unsigned long>(std::max(fileSize - static_cast<long>(blockAt), 0l)), heightmapBlockSize);
+    // The file keeps its size: a block cut short is rewritten as far as it goes.
+    unsigned long const inFile = static_cast<unsigned long>(
+        std::clamp(fileSize - static_cast<long>(blockAt), 0l, static_cast<long>(heightmapBlockSize)));
     if (inFile < heightmapBlockSize)
         std::cout << "heightmap block cut short in " << bnkFileName << ", saved " << inFile << " bytes" << std::endl;
     errno = 0;
