@@ -124,10 +124,19 @@ void addLine(std::string& lines, std::string const& line)
     lines += line;
 }
 
-// Names past the highest in use probed before concluding there is none above:
-// Mesa hands out names counting up, so a run this long of unused ones has none after it
-// unless that many objects in a row were deleted.
+// Names probed past the highest in use, should the driver hand out freed names again
+// (Mesa counts them up, so the fresh name below is already past every name in use).
 GLuint const namesProbedPastTheLast = 4096;
+
+// A name no shader or program has now: one made and deleted at once, past the
+// recorder when one is recording.
+GLuint freshName()
+{
+    PFNGLCREATESHADERPROC const create = recording ? realCreateShader : __glewCreateShader;
+    GLuint const name = create(GL_VERTEX_SHADER);
+    glDeleteShader(name);
+    return name;
+}
 
 } // namespace
 
@@ -194,8 +203,9 @@ std::string ShaderObjectRecorder::unflagged() const
 std::vector<GLuint> shaderAndProgramNames()
 {
     std::vector<GLuint> names;
+    GLuint const fresh = freshName();
     GLuint last = 0;
-    for (GLuint name = 1; name <= last + namesProbedPastTheLast; ++name) {
+    for (GLuint name = 1; name <= std::max(fresh, last + namesProbedPastTheLast); ++name) {
         if (glIsShader(name) || glIsProgram(name)) {
             names.push_back(name);
             last = name;

@@ -41,6 +41,7 @@ public:
     // same form: once made, nothing would ever delete them.
     std::string unflagged() const;
 
+    // What the stand-ins for GLEW's functions write to.
     struct Made {
         std::vector<Shader> shaders;
         std::vector<GLuint> programs;
@@ -53,7 +54,7 @@ private:
 };
 
 // Every name from 1 up that is a shader or a program (they share names here),
-// probed with glIsShader and glIsProgram well past the highest name in use.
+// probed with glIsShader and glIsProgram up to past the next name GL would hand out.
 // Two listings around an action differ by the objects it left or removed.
 std::vector<GLuint> shaderAndProgramNames();
 
