@@ -315,6 +315,8 @@ unsigned glyphCode(int position)
     return static_cast<unsigned>(word >> (codeBits * (position % codesPerWord))) & codeMask;
 }
 
+// The compiled shader, or 0, which names no shader, when the stage does not
+// compile; the failed shader is deleted already.
 GLuint compileShader(GLenum type, char const* source)
 {
     GLuint const shader = glCreateShader(type);

@@ -1,5 +1,9 @@
 #include "render/Shader.h"
 
+#include "render/OverlayText.h"
+#include "render/OverlayTextFont.h"
+#include "render/texturedModel.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -12,6 +16,7 @@
 
 #include "tests/render/MeshTestHelpers.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/ShaderObjects.h"
 #include "tests/support/TempWorkDir.h"
 
 using namespace meshtest;
@@ -35,16 +40,6 @@ char const* const brokenVertex = "#version 330 core\n"
 char const* const brokenFragment = "#version 330 core\n"
                                    "out vec4 FragColor;\n"
                                    "void main() { FragColor = notDeclared; }\n";
-
-// Every shader and program name in use; program and shader names share one range here.
-std::vector<unsigned int> liveShaderObjects()
-{
-    std::vector<unsigned int> names;
-    for (unsigned int name = 1; name < 4096; ++name)
-        if (glIsShader(name) || glIsProgram(name))
-            names.push_back(name);
-    return names;
-}
 
 std::string shaderInfoLog(unsigned int type, char const* source)
 {
@@ -85,12 +80,12 @@ TEST_F(ShaderTest, UnopenableFileNamesBothPathsAndMakesNoGlObject)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.vertex << " + " << c.fragment);
-        std::vector<unsigned int> const before = liveShaderObjects();
+        std::vector<unsigned int> const before = testsupport::shaderAndProgramNames();
         unsigned int program = 0;
         std::string const errors = errorsOf([&] { program = LoadShader(c.vertex, c.fragment); });
         EXPECT_EQ(program, 0u);
         EXPECT_EQ(errors, std::string("Error opening shader files: ") + c.vertex + " or " + c.fragment + "\n");
-        EXPECT_EQ(liveShaderObjects(), before);
+        EXPECT_EQ(testsupport::shaderAndProgramNames(), before);
     }
 }
 
@@ -125,6 +120,57 @@ TEST_F(ShaderTest, CompileFailureIsReportedThenTheLinkFailureAndTheIdStillReturn
         // Only the one compile message: the other stage compiled.
         EXPECT_EQ(errors.find("compilation failed:\n", std::strlen(c.firstMessage)), std::string::npos) << errors;
         glDeleteProgram(program);
+    }
+}
+
+// Every program the editor builds, made and let go as the editor does, a stage that
+// does not compile included. Its shaders go with it: once it is built they are
+// flagged for deletion or gone, and once it is released nothing it made is left.
+TEST_F(ShaderTest, EveryProgramTakesItsShadersWithItWhenReleased)
+{
+    testsupport::TempWorkDir workDir;
+    workDir.copyShaders();
+    workDir.writeFile("good.vert", goodVertex);
+    workDir.writeFile("good.frag", goodFragment);
+    workDir.writeFile("broken.vert", brokenVertex);
+    workDir.writeFile("broken.frag", brokenFragment);
+    struct Case {
+        char const* name;
+        unsigned int (*build)();
+        void (*release)(unsigned int program);
+    };
+    auto const deleteProgram = [](unsigned int program) { glDeleteProgram(program); };
+    Case const cases[] = {
+        { "linkProgram", [] {
+             return linkProgram(compileShader(GL_VERTEX_SHADER, goodVertex), compileShader(GL_FRAGMENT_SHADER, goodFragment));
+         }, deleteProgram },
+        { "terrain", [] { return buildTerrainProgram(); }, deleteProgram },
+        { "brush ring", [] { return LoadShader("shaders/circle_shader.vert", "shaders/circle_shader.frag"); }, deleteProgram },
+        { "map tiles", [] { return LoadShader("shaders/2d_texture.vert", "shaders/2d_texture.frag"); }, deleteProgram },
+        { "vertex file that does not compile", [] {
+             unsigned int program = 0;
+             errorsOf([&] { program = LoadShader("broken.vert", "good.frag"); });
+             return program;
+         }, deleteProgram },
+        { "fragment file that does not compile", [] {
+             unsigned int program = 0;
+             errorsOf([&] { program = LoadShader("good.vert", "broken.frag"); });
+             return program;
+         }, deleteProgram },
+        { "overlay text", [] { return gltInit() ? _gltText2DShader : 0u; }, [](unsigned int) { gltTerminate(); } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned int> const before = testsupport::shaderAndProgramNames();
+        testsupport::ShaderObjectRecorder recorder;
+        unsigned int const program = c.build();
+        ASSERT_TRUE(glIsProgram(program));
+        ASSERT_FALSE(recorder.shaders().empty()) << "its shaders were made without GLEW's glCreateShader";
+
+        EXPECT_EQ(recorder.unflagged(), "") << "once it is built, its shaders must be deleted or flagged for deletion";
+        c.release(program);
+        EXPECT_EQ(recorder.left(), "") << "once it is released, nothing it made may be left";
+        EXPECT_EQ(testsupport::shaderAndProgramNames(), before);
     }
 }
 

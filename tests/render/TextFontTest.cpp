@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/render/FontGlyphPictures.h"
+#include "tests/support/ShaderObjects.h"
 
 namespace {
 
@@ -350,6 +351,49 @@ TEST_F(TextTest, InitBuildsOnceAndTerminateReleases)
     gltGetColor(&red, nullptr, nullptr, nullptr);
     EXPECT_EQ(red, 1.0f) << "a new program starts white";
     EXPECT_EQ(texttest::readFontTexture().width, 806);
+}
+
+// gltInit with one stage of the text program failing: GL is handed another text for
+// that stage. The renderer stays down and nothing gltInit made is left; a shader of
+// the caller's, one the text program would link with, is not touched.
+TEST(TextProgramFailureTest, FailingStageAnswersFalseAndLeavesNoObject)
+{
+    testsupport::sharedGlContext();
+    char const* const notCompiling = "#version 330 core\nvoid main() { undeclaredName = 1.0; }\n";
+    char const* const withoutMain = "#version 330 core\nvoid notMain() {}\n";
+    struct Case {
+        char const* name;
+        GLenum stage;
+        char const* source;
+    };
+    Case const cases[] = {
+        {"vertex stage does not compile", GL_VERTEX_SHADER, notCompiling},
+        {"fragment stage does not compile", GL_FRAGMENT_SHADER, notCompiling},
+        {"vertex stage has no main, so the link fails", GL_VERTEX_SHADER, withoutMain},
+        {"fragment stage has no main, so the link fails", GL_FRAGMENT_SHADER, withoutMain},
+    };
+    GLuint const callers = glCreateShader(GL_VERTEX_SHADER);
+    glShaderSource(callers, 1, &_gltText2DVertexShaderSource, nullptr);
+    glCompileShader(callers);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GLuint> const before = testsupport::shaderAndProgramNames();
+        {
+            testsupport::ShaderObjectRecorder recorder;
+            recorder.replaceSource(c.stage, c.source);
+            EXPECT_FALSE(gltInit());
+            EXPECT_FALSE(gltInitialized);
+            EXPECT_EQ(_gltText2DShader, 0u);
+            EXPECT_EQ(_gltText2DFontTexture, 0u);
+            EXPECT_FALSE(recorder.shaders().empty()) << "the text program's shaders were made without GLEW's glCreateShader";
+            EXPECT_EQ(recorder.left(), "") << "a failed gltInit must leave nothing it made";
+        }
+        EXPECT_EQ(testsupport::shaderAndProgramNames(), before);
+        EXPECT_TRUE(glIsShader(callers)) << "the caller's shader " << callers << " was deleted";
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        gltTerminate(); // should gltInit have answered true, the next case starts afresh
+    }
+    glDeleteShader(callers);
 }
 
 } // namespace
