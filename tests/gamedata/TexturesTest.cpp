@@ -126,9 +126,9 @@ TEST_F(CommonTexturesTest, EveryFillClosesTheCommonBank)
         std::filesystem::remove(bankPath);
         if (c.bank)
             testsupport::writeFile(bankPath, *c.bank);
-        std::vector<std::string> const before = testsupport::openFiles();
+        std::vector<std::string> const before = testsupport::openFiles(dir.path());
         testsupport::outputOf(loadCommonTextures);
-        EXPECT_EQ(testsupport::openFiles(), before);
+        EXPECT_EQ(testsupport::openFiles(dir.path()), before);
         testsupport::releaseCommonTextures();
     }
 }

@@ -6,16 +6,24 @@
 
 namespace testsupport {
 
-std::vector<std::string> openFiles()
+std::vector<std::string> openFiles(std::string const& folder)
 {
     namespace fs = std::filesystem;
+    // The kernel names a descriptor's file by its resolved absolute path, so the
+    // folder is compared in that form: given through a link or relatively, it
+    // would match nothing and every check would pass.
+    std::string prefix = fs::canonical(folder).string();
+    if (prefix.back() != '/')
+        prefix += '/'; // "/a/b" holds "/a/b/c", not "/a/bc"
     std::vector<std::string> names;
-    // The listing holds a descriptor of its own, named alike in every listing.
     for (fs::directory_entry const& descriptor : fs::directory_iterator("/proc/self/fd")) {
         std::error_code closedMeanwhile;
-        fs::path const target = fs::read_symlink(descriptor.path(), closedMeanwhile);
-        if (!closedMeanwhile)
-            names.push_back(target.string());
+        std::string const target = fs::read_symlink(descriptor.path(), closedMeanwhile).string();
+        if (closedMeanwhile)
+            continue;
+        // A file removed while open reads "/a/b/c (deleted)", still under the folder.
+        if (target.compare(0, prefix.size(), prefix) == 0)
+            names.push_back(target);
     }
     std::sort(names.begin(), names.end());
     return names;

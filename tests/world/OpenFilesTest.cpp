@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/OpenFiles.h"
+#include "tests/support/TempWorkDir.h"
 #include "tests/support/TextureEntryWriter.h"
 #include "tests/world/SectorTestSupport.h"
 #include "world/Sector.h"
@@ -146,12 +150,12 @@ protected:
         std::vector<std::string> after;
         std::optional<testsupport::FileSizeLimit> diskFull;
         printedBy([&] {
-            before = testsupport::openFiles();
+            before = testsupport::openFiles(workDir.path());
             if (way == Way::diskFull)
                 diskFull.emplace(4096);
             runRoute(route, sector);
             diskFull.reset();
-            after = testsupport::openFiles();
+            after = testsupport::openFiles(workDir.path());
         });
         EXPECT_EQ(after, before) << "descriptors left open";
         testsupport::releaseCommonTextures();
@@ -217,6 +221,55 @@ TEST_F(OpenFilesTest, EveryPathClosesTheFilesItOpens)
             run(route, way.way);
         }
     }
+}
+
+// The listing holds what the test made, and nothing another part of the process
+// opens meanwhile: the GL driver writes its shader cache from a thread of its
+// own, and a cache file open during one listing only would fail a check.
+TEST(OpenFilesListing, NamesOnlyTheFilesOpenUnderTheFolder)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempWorkDir work;
+    testsupport::TempDir elsewhere;
+    std::string const folder = work.path() + "/data";
+    std::string const made = folder + "/made.bnk";
+    // Removed while open, the file is still the test's and still open.
+    std::string const removed = folder + "/removed.bnk";
+    // Its folder's name starts with the folder's, yet it lies outside it.
+    std::string const alike = work.path() + "/data-alike/file";
+    std::string const unrelated = elsewhere.path() + "/cache";
+    fs::create_directories(folder);
+    fs::create_directory_symlink(folder, elsewhere.path() + "/link");
+
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+    std::vector<File> files;
+    for (std::string const& path : { made, removed, alike, unrelated }) {
+        testsupport::writeFile(path, path);
+        files.emplace_back(std::fopen(path.c_str(), "rb"), std::fclose);
+        ASSERT_TRUE(files.back()) << path;
+    }
+    fs::remove(removed);
+    int pipeEnds[2] = { -1, -1 };
+    ASSERT_EQ(pipe(pipeEnds), 0);
+
+    struct Case {
+        char const* label;
+        std::string folder;
+    };
+    Case const cases[] = {
+        { "the folder as made", folder },
+        { "the folder with a slash after it", folder + "/" },
+        { "the folder through a link", elsewhere.path() + "/link" },
+        { "the folder relative to the working folder", "data" },
+    };
+    std::string const canonicalFolder = fs::canonical(folder).string();
+    std::vector<std::string> const expected = { canonicalFolder + "/made.bnk", canonicalFolder + "/removed.bnk (deleted)" };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(testsupport::openFiles(c.folder), expected);
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
 }
 
 } // namespace
