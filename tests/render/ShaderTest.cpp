@@ -1,9 +1,5 @@
 #include "render/Shader.h"
 
-#include "render/OverlayText.h"
-#include "render/OverlayTextFont.h"
-#include "render/texturedModel.h"
-
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -14,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "render/OverlayText.h"
+#include "render/OverlayTextFont.h"
+#include "render/texturedModel.h"
 #include "tests/render/MeshTestHelpers.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/ShaderObjects.h"

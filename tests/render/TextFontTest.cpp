@@ -367,10 +367,10 @@ TEST(TextProgramFailureTest, FailingStageAnswersFalseAndLeavesNoObject)
         char const* source;
     };
     Case const cases[] = {
-        {"vertex stage does not compile", GL_VERTEX_SHADER, notCompiling},
-        {"fragment stage does not compile", GL_FRAGMENT_SHADER, notCompiling},
-        {"vertex stage has no main, so the link fails", GL_VERTEX_SHADER, withoutMain},
-        {"fragment stage has no main, so the link fails", GL_FRAGMENT_SHADER, withoutMain},
+        { "vertex stage does not compile", GL_VERTEX_SHADER, notCompiling },
+        { "fragment stage does not compile", GL_FRAGMENT_SHADER, notCompiling },
+        { "vertex stage has no main, so the link fails", GL_VERTEX_SHADER, withoutMain },
+        { "fragment stage has no main, so the link fails", GL_FRAGMENT_SHADER, withoutMain },
     };
     GLuint const callers = glCreateShader(GL_VERTEX_SHADER);
     glShaderSource(callers, 1, &_gltText2DVertexShaderSource, nullptr);

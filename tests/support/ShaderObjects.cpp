@@ -19,7 +19,7 @@ GLuint GLAPIENTRY recordCreateShader(GLenum type)
 {
     GLuint const shader = realCreateShader(type);
     if (shader != 0)
-        recording->shaders.push_back({shader, type});
+        recording->shaders.push_back({ shader, type });
     return shader;
 }
 
