@@ -10,6 +10,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "gamedata/Options.h"
 #include "gamedata/_2DBLoader.h"
 #include "gamedata/_BNKLoader.h"
@@ -80,8 +82,7 @@ Sector::Sector(int areaX, int areaZ, int sectorX, int sectorZ)
     , modelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(originX, 0.0f, originZ)))
     , heightmap(nullptr)
     , increased(nullptr)
-    , unsavedEdits(false)
-    , unsavedEditsEnd(0)
+    , unsaved(nullptr)
 {
     box = Nimbrel::Math::BoundingBox(originX, 0.0f, originZ, originX + sectorSize, boxHeight, originZ + sectorSize);
 
@@ -90,16 +91,17 @@ Sector::Sector(int areaX, int areaZ, int sectorX, int sectorZ)
          << entryName(".bnk");
     bnkFileName = path.str();
 
-    FILE* file = openBank("rb");
-    if (!file)
+    OpenBank bank = openBank("rb");
+    if (!bank.file)
         return;
     exists = true;
+    bnkIndex = bank.index;
     if (Options::preLoadTerrainTexture == 1)
-        readTerrainTexture(file);
+        readTerrainTexture(bank);
     if (heightmapPreloaded())
-        readHeightmap(file);
+        readHeightmap(bank);
     increased = new unsigned char[sampleCount]();
-    std::fclose(file);
+    std::fclose(bank.file);
 }
 
 Sector::~Sector()
@@ -107,6 +109,7 @@ Sector::~Sector()
     Unload();
     delete[] heightmap;
     delete[] increased;
+    delete[] unsaved;
     if (Options::preLoadTerrainTexture == 1)
         releaseTerrainTexture();
 }
@@ -121,19 +124,19 @@ std::string Sector::entryName(char const* suffix) const
 // Opens the bank file and reads its index from that handle: whatever the handle then
 // reads or writes lies where the file as it is now puts it, even when the file was
 // rewritten since the last open.
-FILE* Sector::openBank(char const* mode)
+Sector::OpenBank Sector::openBank(char const* mode) const
 {
-    FILE* file = std::fopen(bnkFileName.c_str(), mode);
-    if (file)
-        bnkIndex = loadBNK(file);
-    return file;
+    OpenBank bank { std::fopen(bnkFileName.c_str(), mode), {} };
+    if (bank.file)
+        bank.index = loadBNK(bank.file);
+    return bank;
 }
 
 // Looks without inserting: a missing entry must not read as offset 0.
-bool Sector::findEntry(char const* suffix, unsigned long& offset) const
+bool Sector::findEntry(OpenBank const& bank, char const* suffix, unsigned long& offset) const
 {
-    auto entry = bnkIndex.find(entryName(suffix));
-    if (entry == bnkIndex.end())
+    auto entry = bank.index.find(entryName(suffix));
+    if (entry == bank.index.end())
         return false;
     offset = entry->second;
     return true;
@@ -141,35 +144,44 @@ bool Sector::findEntry(char const* suffix, unsigned long& offset) const
 
 // The block lies at the ".3dg" entry offset + 224 as a 32-bit sum. A sum that
 // wraps past 4 GiB would land on the bank's own header and tables: such an entry,
-// like a missing one, holds no block.
-bool Sector::findHeightmapBlock(unsigned long& position) const
+// like a missing one, holds no block. The index gives where entries start, not
+// their sizes, so the entry ends where the next one above it starts: the block
+// is cut short there, as by the end of the file.
+bool Sector::findHeightmapBlock(OpenBank const& bank, Block& block) const
 {
     unsigned long offset = 0;
-    if (!findEntry(heightmapEntrySuffix, offset))
+    if (!findEntry(bank, heightmapEntrySuffix, offset))
         return false;
-    position = (offset + heightmapBlockOffset) & 0xFFFFFFFFul;
-    return position >= offset;
+    block.position = (offset + heightmapBlockOffset) & 0xFFFFFFFFul;
+    if (block.position < offset)
+        return false;
+    unsigned long end = block.position + heightmapBlockSize;
+    for (auto const& entry : bank.index)
+        if (entry.second > offset)
+            end = std::min(end, entry.second);
+    block.size = end > block.position ? end - block.position : 0;
+    return true;
 }
 
-void Sector::readHeightmap(FILE* file)
+void Sector::readHeightmap(OpenBank const& bank)
 {
-    unsigned long position = 0;
-    if (!findHeightmapBlock(position))
+    Block block {};
+    if (!findHeightmapBlock(bank, block))
         return;
-    // Bytes past the end of the file read as 0. Read byte-wise so that a sample
-    // cut in two keeps the bytes it has and saving writes them back unchanged.
+    // Bytes past the end of the entry or the file read as 0. Read byte-wise so that
+    // a sample cut in two keeps the bytes it has.
     heightmap = new float[sampleCount]();
-    if (std::fseek(file, static_cast<long>(position), SEEK_SET) == 0)
-        std::fread(heightmap, 1, heightmapBlockSize, file);
+    if (std::fseek(bank.file, static_cast<long>(block.position), SEEK_SET) == 0)
+        std::fread(heightmap, 1, block.size, bank.file);
 }
 
 bool Sector::holdHeightmap()
 {
     if (!heightmap && exists && !heightmapPreloaded()) {
-        FILE* file = openBank("rb");
-        if (file) {
-            readHeightmap(file);
-            std::fclose(file);
+        OpenBank bank = openBank("rb");
+        if (bank.file) {
+            readHeightmap(bank);
+            std::fclose(bank.file);
         }
     }
     return heightmap != nullptr;
@@ -228,8 +240,16 @@ void Sector::IncreaseHeight(float x, float z, float amount)
         return;
     heightmap[index] += amount;
     increased[index] = 1;
-    unsavedEdits = true;
-    unsavedEditsEnd = std::max(unsavedEditsEnd, (index + 1) * sizeof(float));
+    if (!unsaved)
+        unsaved = new unsigned char[sampleCount]();
+    unsaved[index] = 1;
+}
+
+// The marks exist only while one is set: made by the first edit, dropped by the
+// save that writes them all.
+bool Sector::holdsUnsavedEdits() const
+{
+    return unsaved != nullptr;
 }
 
 bool Sector::Save()
@@ -238,66 +258,112 @@ bool Sector::Save()
     // index and the block go through this one handle, so a file replaced meanwhile
     // is never written at the offsets of another.
     errno = 0;
-    FILE* file = openBank("r+b");
-    if (!file)
+    OpenBank bank = openBank("r+b");
+    if (!bank.file)
         return reportFailure("no file");
-    bool saved = writeHeightmap(file);
+    bool saved = writeEdits(bank);
     // Closing writes whatever the stream still buffers: it can fail too.
     errno = 0;
-    if (std::fclose(file) != 0 && saved)
+    if (std::fclose(bank.file) != 0 && saved)
         saved = reportFailure("failed to write");
     if (saved) {
-        unsavedEdits = false;
-        unsavedEditsEnd = 0;
+        delete[] unsaved;
+        unsaved = nullptr;
+        // Held only for its edits: the next read takes the file's heights.
+        if (!heightmapPreloaded() && !loaded)
+            releaseHeightmap();
     }
     return saved;
 }
 
-// Writes the part of the block that lies inside the file, which keeps its size.
-// False when an edit could not reach the file: the entry is gone, the write
-// failed, or the edit lies past the end of a file cut short.
-bool Sector::writeHeightmap(FILE* file)
+// Writes each run of adjacent edited samples in one write, within the block's
+// part inside its entry and the file, which keep their sizes. False when an edit
+// could not reach the file at the path: the entry is gone, a write failed, the
+// edit lies past the end of the block, or the path names another file by now.
+bool Sector::writeEdits(OpenBank const& bank)
 {
-    unsigned long blockAt = 0;
-    if (!findHeightmapBlock(blockAt)) {
+    Block block {};
+    if (!findHeightmapBlock(bank, block)) {
         std::cout << "no heightmap entry in " << bnkFileName << ", nothing saved" << std::endl;
         // Edits wait in memory until the entry is back; without any there is
         // nothing to lose.
-        return !unsavedEdits;
+        return !holdsUnsavedEdits();
     }
-    // Not held: it was never read since the last save, so the file holds it already.
-    if (!heightmap)
+    if (!holdsUnsavedEdits())
         return true;
 
-    long const fileSize = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    if (fileSize < 0 || std::fseek(file, static_cast<long>(blockAt), SEEK_SET) != 0)
+    long const fileSize = std::fseek(bank.file, 0, SEEK_END) == 0 ? std::ftell(bank.file) : -1;
+    if (fileSize < 0)
         return reportFailure("failed to skeep");
-    // The file keeps its size: a block cut short is rewritten as far as it goes.
-    unsigned long const inFile = static_cast<unsigned long>(
-        std::clamp(fileSize - static_cast<long>(blockAt), 0l, static_cast<long>(heightmapBlockSize)));
-    if (inFile < heightmapBlockSize)
-        std::cout << "heightmap block cut short in " << bnkFileName << ", saved " << inFile << " bytes" << std::endl;
+    // The part of the block the file holds now, up to the end of its entry.
+    unsigned long const held = static_cast<unsigned long>(
+        std::clamp(fileSize - static_cast<long>(block.position), 0l, static_cast<long>(block.size)));
+    if (held < heightmapBlockSize)
+        std::cout << "heightmap block cut short in " << bnkFileName << ", saved " << held << " bytes" << std::endl;
+
+    bool pastTheEnd = false;
+    int first = 0;
+    while (first < sampleCount) {
+        if (!unsaved[first]) {
+            ++first;
+            continue;
+        }
+        int end = first + 1;
+        while (end < sampleCount && unsaved[end])
+            ++end;
+        unsigned long const from = first * sizeof(float);
+        unsigned long const to = end * sizeof(float);
+        unsigned long const reached = std::min(to, held);
+        if (from < reached && !writeBytes(bank.file, block.position + from, heightmap + first, reached - from))
+            return false;
+        pastTheEnd = pastTheEnd || reached < to;
+        first = end;
+    }
+    // An edit past the end waits in memory until the block is whole again.
+    return stillAtPath(bank.file) && !pastTheEnd;
+}
+
+// Flushed at once, so that a write the disk refuses is reported as such, not by
+// the seek of the next run.
+bool Sector::writeBytes(FILE* file, unsigned long position, void const* bytes, unsigned long count) const
+{
     errno = 0;
-    if (std::fwrite(heightmap, 1, inFile, file) != inFile || std::fflush(file) != 0)
+    if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0)
+        return reportFailure("failed to skeep");
+    if (std::fwrite(bytes, 1, count, file) != count || std::fflush(file) != 0)
         return reportFailure("failed to write");
-    // An edit past the end waits in memory until the file is whole again.
-    return unsavedEditsEnd <= inFile;
+    return true;
+}
+
+// A tool that writes a new copy and renames it over the bank file leaves this
+// handle on the old one: what went into it never reaches the file at the path.
+bool Sector::stillAtPath(FILE* file) const
+{
+    struct stat written;
+    struct stat atPath;
+    errno = 0;
+    if (fstat(fileno(file), &written) != 0 || stat(bnkFileName.c_str(), &atPath) != 0)
+        return reportFailure("failed to write");
+    if (written.st_dev != atPath.st_dev || written.st_ino != atPath.st_ino)
+        return reportFailure("failed to write", "replaced by another file during the save");
+    return true;
 }
 
 // One line per failure, so that several failed saves stay readable.
-bool Sector::reportFailure(char const* what) const
+bool Sector::reportFailure(char const* what, char const* reason) const
 {
-    char const* reason = errno != 0 ? std::strerror(errno) : "no reason given by the system";
+    if (!reason)
+        reason = errno != 0 ? std::strerror(errno) : "no reason given by the system";
     std::cerr << what << " " << bnkFileName << ": " << reason << std::endl;
     return false;
 }
 
-void Sector::readTerrainTexture(FILE* file)
+void Sector::readTerrainTexture(OpenBank const& bank)
 {
     releaseTerrainTexture();
     unsigned long offset = 0;
-    if (findEntry(terrainTextureEntrySuffix, offset))
-        terrainTexture = load2DB(file, offset);
+    if (findEntry(bank, terrainTextureEntrySuffix, offset))
+        terrainTexture = load2DB(bank.file, offset);
 }
 
 void Sector::releaseTerrainTexture()
@@ -313,21 +379,21 @@ void Sector::Load()
     loaded = true;
     if (!exists)
         return;
-    FILE* file = openBank("rb");
-    if (!file)
+    OpenBank bank = openBank("rb");
+    if (!bank.file)
         return;
     if (Options::preLoadTerrainTexture == 0)
-        readTerrainTexture(file);
+        readTerrainTexture(bank);
     // A height map held before the load may hold edits: keep it and do not read over it.
     bool readForLoad = !heightmapPreloaded() && !heightmap;
     if (readForLoad)
-        readHeightmap(file);
+        readHeightmap(bank);
     createChunks();
     if (readForLoad)
         releaseHeightmap();
     for (TexturedModel* chunk : chunks)
         chunk->build();
-    std::fclose(file);
+    std::fclose(bank.file);
 }
 
 void Sector::Unload()
@@ -337,7 +403,7 @@ void Sector::Unload()
         if (Options::preLoadTerrainTexture == 0)
             releaseTerrainTexture();
     }
-    if (!heightmapPreloaded() && !unsavedEdits)
+    if (!heightmapPreloaded() && !holdsUnsavedEdits())
         releaseHeightmap();
     loaded = false;
 }

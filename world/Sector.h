@@ -23,23 +23,27 @@ class TexturedModel;
 //   map: heights answer 0 (with a message), edits change nothing, saving writes
 //   nothing.
 // - Every open of the bank file (construction, a load, a read of the height map
-//   when needed, a save) reads its bank index again through that handle and
-//   reads or writes the block where that index puts it: a file rewritten since the
-//   last open is read and written at its own block or not at all. The index of
-//   the last open is kept in bnkIndex.
-// - A height-map block cut short by the end of the file reads 0 past the end;
-//   saving rewrites only the part of the block inside the file, and answers false
-//   while an edit lies past the end, so that the edit waits for the file to be
-//   whole again.
+//   when needed, a save) reads its bank index again through that handle, and the
+//   readers take that index with the handle: a file rewritten since the last open
+//   is read and written at its own block or not at all.
+// - The block ends where its entry ends: at the next entry offset above it, or at
+//   the end of the file. Samples past that read 0; saving never writes past it,
+//   and answers false while an edit lies past it, so that the edit waits for the
+//   file to hold the whole block again.
+// - Saving writes only the samples edited since the last successful save (the
+//   unsaved marks), each run of adjacent ones in one write: what another tool
+//   wrote into the block meanwhile stays, but where the user edited.
 // - With Options::preLoadHeightmap other than 1 the height map is read when a
 //   load, a height query, an edit or a rebuild needs it. A load releases the copy
-//   it read itself; an unload releases it unless it holds edits not yet saved, so
-//   an edit is never dropped or overwritten by a fresh read.
-// - Saving reports a failure (the file does not open, seek or take the write) as
-//   one line on standard error with the file's name and the system's reason, and
-//   answers false, so that the world keeps the sector to save again. A file that
-//   no longer holds the ".3dg" entry prints "no heightmap entry in F, nothing
-//   saved" and answers false too while the sector holds unsaved edits.
+//   it read itself; an unload releases it unless it holds unsaved edits, so an
+//   edit is never dropped or overwritten by a fresh read; a save that writes them
+//   releases it when the sector is not loaded, so the next read takes the file's.
+// - Saving reports a failure (the file does not open, seek or take the write, or
+//   its path names another file once written) as one line on standard error with
+//   the file's name and the reason, and answers false, so that the world keeps the
+//   sector to save again. A file that no longer holds the ".3dg" entry prints "no
+//   heightmap entry in F, nothing saved" and answers false too while the sector
+//   holds unsaved edits.
 class Sector {
 public:
     static constexpr int samplesPerSide = 257;
@@ -68,12 +72,13 @@ public:
     float originZ;
     std::pair<unsigned char*, unsigned int> terrainTexture; // (name bytes, GL texture id)
     glm::mat4 modelMatrix;
+    // The index read when the sector was made. Readers never use it: each takes
+    // the index read through its own open of the file.
     std::map<std::string, unsigned long> bnkIndex;
     std::vector<TexturedModel*> chunks;
     float* heightmap;         // sampleCount heights, row-major, or null
-    unsigned char* increased; // sampleCount edit marks, or null
-    bool unsavedEdits;        // the height map changed since it was read or saved
-    size_t unsavedEditsEnd;   // bytes of the block up to the end of the furthest such change
+    unsigned char* increased; // sampleCount marks of the current brush call, or null
+    unsigned char* unsaved;   // sampleCount marks of samples edited since the last save, or null when none is
 
     Sector(int areaX, int areaZ, int sectorX, int sectorZ);
     ~Sector();
@@ -85,12 +90,14 @@ public:
     std::pair<int, int> GetTable(float x, float z) const;
     void ResetIncreased();
     void IncreaseHeight(float x, float z, float amount);
-    // Rewrites the height-map block in place. False when edits could not reach
-    // the file (it did not open, seek or take the write, no longer holds the
-    // block, or ends before an edit): they are then still only in memory. A
+    // Writes the samples edited since the last save into the height-map block, in
+    // place. False when edits could not reach the file at the path (it did not
+    // open, seek or take the write, no longer holds the block, ends its block
+    // before an edit, or was replaced meanwhile): they then stay marked. A
     // sector without unsaved edits whose file holds no block answers true: it has
     // nothing to lose, and a world would otherwise keep it listed for ever.
     bool Save();
+    bool holdsUnsavedEdits() const;
 
     void Load();
     void Unload();
@@ -101,16 +108,29 @@ public:
     void Draw2d(ImageModel* quad, glm::mat4& viewProjection, unsigned int program);
 
 private:
+    // The bank file, open, with the index read through that same handle.
+    struct OpenBank {
+        FILE* file;
+        std::map<std::string, unsigned long> index;
+    };
+    // The height-map block as the open file holds it now.
+    struct Block {
+        unsigned long position; // in the file
+        unsigned long size;     // bytes up to the end of its entry, at most heightmapBlockSize
+    };
+
     std::string entryName(char const* suffix) const;
-    bool findEntry(char const* suffix, unsigned long& offset) const;
-    FILE* openBank(char const* mode);
-    bool findHeightmapBlock(unsigned long& position) const;
-    bool writeHeightmap(FILE* file);
-    bool reportFailure(char const* what) const;
-    void readHeightmap(FILE* file);
+    bool findEntry(OpenBank const& bank, char const* suffix, unsigned long& offset) const;
+    OpenBank openBank(char const* mode) const;
+    bool findHeightmapBlock(OpenBank const& bank, Block& block) const;
+    bool writeEdits(OpenBank const& bank);
+    bool writeBytes(FILE* file, unsigned long position, void const* bytes, unsigned long count) const;
+    bool stillAtPath(FILE* file) const;
+    bool reportFailure(char const* what, char const* reason = nullptr) const;
+    void readHeightmap(OpenBank const& bank);
     bool holdHeightmap();
     void releaseHeightmap();
-    void readTerrainTexture(FILE* file);
+    void readTerrainTexture(OpenBank const& bank);
     void releaseTerrainTexture();
     void createChunks();
     void deleteChunks();

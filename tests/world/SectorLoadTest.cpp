@@ -386,7 +386,7 @@ TEST_F(SectorLoadTest, HeightMapReadOnDemandKeepsEdits)
     // An edit on a sector that is not loaded, then a load: the load neither
     // reads over the edit nor releases it.
     sector.IncreaseHeight(sector.originX + 3, sector.originZ, 10);
-    EXPECT_TRUE(sector.unsavedEdits);
+    EXPECT_TRUE(sector.holdsUnsavedEdits());
     sector.Load();
     ASSERT_NE(sector.heightmap, nullptr);
     EXPECT_EQ(chunkHeight(0, 1), heightOf(1, 0) + 10);
@@ -399,7 +399,7 @@ TEST_F(SectorLoadTest, HeightMapReadOnDemandKeepsEdits)
     EXPECT_EQ(chunkHeight(0, 2), heightOf(2, 0) - 4);
 
     EXPECT_EQ(outputOf([&] { sector.Save(); }), "");
-    EXPECT_FALSE(sector.unsavedEdits);
+    EXPECT_FALSE(sector.holdsUnsavedEdits());
     sector.Unload();
     EXPECT_EQ(sector.heightmap, nullptr);
     // Read back from the saved file.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "tests/support/BankIndexHook.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/world/SectorTestSupport.h"
@@ -228,18 +229,19 @@ TEST_F(SectorFixture, SaveOnARemovedFileCreatesNothing)
         EXPECT_EQ(printed.errors, line);
         EXPECT_FALSE(saved);
         EXPECT_FALSE(fileExists(bankPath()));
-        EXPECT_TRUE(sector.unsavedEdits);
+        EXPECT_TRUE(sector.holdsUnsavedEdits());
     }
 }
 
 // The disk takes the first 4 KiB of the file and no more: the block, further in,
-// is refused.
+// is refused, from the first of the two edited rows on.
 TEST_F(SectorFixture, SaveThatTheDiskRefuses)
 {
     writeSectorFile(dataPath, example, { { "filler.bin", std::string(8192, 'f') }, heightmapEntry(example, distinctHeights()) });
     std::string const original = readFile(bankPath());
     Sector sector(3, 2, 5, 7);
     sector.IncreaseHeight(sector.originX, sector.originZ, 1);
+    sector.IncreaseHeight(sector.originX, sector.originZ + 3, 1);
     bool saved = true;
     std::string errors;
     {
@@ -249,12 +251,12 @@ TEST_F(SectorFixture, SaveThatTheDiskRefuses)
     }
     EXPECT_EQ(errors, "failed to write data/area-3/area-3-2/sector-3-2-5-7.bnk: File too large\n");
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(sector.unsavedEdits);
+    EXPECT_TRUE(sector.holdsUnsavedEdits());
     EXPECT_EQ(readFile(bankPath()), original);
 
     EXPECT_EQ(errorsOf([&] { saved = sector.Save(); }), "");
     EXPECT_TRUE(saved);
-    EXPECT_FALSE(sector.unsavedEdits);
+    EXPECT_FALSE(sector.holdsUnsavedEdits());
     EXPECT_NE(readFile(bankPath()), original);
 }
 
@@ -555,7 +557,7 @@ TEST_F(SectorFixture, BlockCutShortByTheEndOfTheFile)
         bool saved = true;
         EXPECT_EQ(outputOf([&] { saved = sector.Save(); }), cutShort);
         EXPECT_FALSE(saved) << "the edit past the end is still only in memory";
-        EXPECT_TRUE(sector.unsavedEdits);
+        EXPECT_TRUE(sector.holdsUnsavedEdits());
         ASSERT_EQ(readFile(bankPath()).size(), original.size());
         std::vector<float> savedPart = heightsOf(sector);
         savedPart.resize(1000);
@@ -567,7 +569,7 @@ TEST_F(SectorFixture, BlockCutShortByTheEndOfTheFile)
         inside.IncreaseHeight(inside.originX + 3, inside.originZ, 7);
         EXPECT_EQ(outputOf([&] { saved = inside.Save(); }), cutShort);
         EXPECT_TRUE(saved);
-        EXPECT_FALSE(inside.unsavedEdits);
+        EXPECT_FALSE(inside.holdsUnsavedEdits());
     }
 }
 
@@ -585,6 +587,258 @@ TEST_F(SectorFixture, BlockPastTheEndOfTheFile)
         "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved 0 bytes\n");
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(bankPath()), original);
+}
+
+// The heights a read takes from a file: the block's bytes up to `held`, 0 after.
+std::vector<float> heightsRead(std::string const& file, uint32_t blockAt, size_t held)
+{
+    std::vector<float> heights(257 * 257, 0.0f);
+    size_t const inFile = file.size() > blockAt ? file.size() - blockAt : 0;
+    std::memcpy(heights.data(), file.data() + blockAt, std::min({ held, inFile, heights.size() * 4 }));
+    return heights;
+}
+
+// `file` with every sample of `edited` that differs from `seen` (the heights
+// read) written in, as far as `held` bytes of the block; every other byte as it is.
+std::string withEditedSamples(std::string file, uint32_t blockAt, size_t held, std::vector<float> const& edited,
+    std::vector<float> const& seen)
+{
+    for (size_t i = 0; i < seen.size(); ++i) {
+        size_t const at = i * 4;
+        if (std::memcmp(&edited[i], &seen[i], 4) != 0 && at < held) {
+            size_t const bytes = std::min<size_t>(4, held - at);
+            file.replace(blockAt + at, bytes, reinterpret_cast<char const*>(&edited[i]), bytes);
+        }
+    }
+    return file;
+}
+
+// Enter writes the samples the user edited and no others: the rest of the block
+// keeps what the file holds at the save, also where the read saw something else
+// (the file cut short while it was read, or rewritten by another tool since).
+TEST_F(SectorFixture, SaveWritesTheEditedSamplesAndNoOthers)
+{
+    BankEntry const texture { sectorEntryName(example, "-c.2db"), "texture" };
+    Bank const original = buildBank({ texture, heightmapEntry(example, distinctHeights()) });
+    uint32_t const blockAt = original.entryOffsets[1] + 224;
+    std::vector<float> raised = distinctHeights();
+    for (float& height : raised)
+        height += 100;
+    std::string const rewritten = withBlock(original.bytes, blockAt, raised);
+    std::string const cut = original.bytes.substr(0, blockAt + 4000);
+    struct Case {
+        char const* name;
+        std::string const& whenRead;
+        std::string const& whenSaved;
+    };
+    Case const cases[] = {
+        { "the file as read", original.bytes, original.bytes },
+        { "cut 4000 bytes into the block at the read, whole at the save", cut, original.bytes },
+        { "the block rewritten by another tool", original.bytes, rewritten },
+    };
+    for (int preLoad : { 1, 0 }) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", height maps read at start: " << preLoad);
+            Options::preLoadHeightmap = preLoad;
+            testsupport::writeFile(bankPath(), c.whenRead);
+            StrokedWorld level(bankPath());
+            ASSERT_NE(level.sector, nullptr);
+            level.stroke();
+            // A stroke across the cut, around sample 999 (column 228, row 3), the last inside it.
+            level.world->IncreaseHeight(level.sector->originX + 3 * 228, level.sector->originZ + 3 * 3, 16, 0.5f);
+            std::vector<float> const seen = heightsRead(c.whenRead, blockAt, 257 * 257 * 4);
+            std::vector<float> const edited = heightsOf(*level.sector);
+            ASSERT_EQ(edited[strokeCentre * 257 + strokeCentre], seen[strokeCentre * 257 + strokeCentre] + 0.5f);
+
+            testsupport::writeFile(bankPath(), c.whenSaved);
+            Printed const saved = printedBy([&] { level.world->Save(); });
+            EXPECT_EQ(saved.output, "");
+            EXPECT_EQ(saved.errors, "");
+            EXPECT_TRUE(level.world->modifiedSectors.empty());
+            std::string const expected = withEditedSamples(c.whenSaved, blockAt, 257 * 257 * 4, edited, seen);
+            EXPECT_EQ(firstDifference(readFile(bankPath()), expected), "the same");
+        }
+    }
+}
+
+// The index gives where entries start, not their sizes: a ".3dg" entry shrunk
+// below the block ends where the next entry starts. Reads take 0 past that point,
+// saves never write past it, and an edit past it keeps the sector listed.
+TEST_F(SectorFixture, TheBlockEndsWhereItsEntryEnds)
+{
+    BankEntry const texture { sectorEntryName(example, "-c.2db"), "texture" };
+    BankEntry const next { "next.bin", std::string(300000, '\x7f') }; // 3.4e38 when taken as heights
+    Bank const original = buildBank({ texture, heightmapEntry(example, distinctHeights()), next });
+    for (int preLoad : { 1, 0 }) {
+        for (bool readBefore : { true, false }) {
+            for (size_t heights : { 0, 1000, 66048 }) {
+                SCOPED_TRACE(testing::Message() << "shrunk to " << heights << " heights, read "
+                                                << (readBefore ? "before" : "after")
+                                                << " the shrink, height maps read at start: " << preLoad);
+                Options::preLoadHeightmap = preLoad;
+                std::vector<float> kept = distinctHeights();
+                kept.resize(heights);
+                Bank const shrunk = buildBank({ texture, heightmapEntry(example, kept), next });
+                uint32_t const blockAt = shrunk.entryOffsets[1] + 224;
+                size_t const held = heights * 4;
+                ASSERT_EQ(shrunk.entryOffsets[2], blockAt + held);
+
+                testsupport::writeFile(bankPath(), readBefore ? original.bytes : shrunk.bytes);
+                StrokedWorld level(bankPath());
+                ASSERT_NE(level.sector, nullptr);
+                Sector& sector = *level.sector;
+                std::vector<float> seen;
+                if (readBefore) {
+                    sector.GetHeight(level.x, level.z); // with preload 0, reads now
+                    testsupport::writeFile(bankPath(), shrunk.bytes);
+                    seen = distinctHeights();
+                } else {
+                    seen = heightsRead(shrunk.bytes, blockAt, held);
+                    int const pastTheEnd[] = { static_cast<int>(heights), 257 * 257 - 1 };
+                    for (int i : pastTheEnd)
+                        EXPECT_EQ(sector.GetHeight(sector.originX + 3 * (i % 257), sector.originZ + 3 * (i / 257)), 0.0f)
+                            << "sample " << i;
+                }
+                level.stroke();
+                level.world->IncreaseHeight(sector.originX + 768, sector.originZ + 768, 16, 0.5f);
+                std::vector<float> const edited = heightsOf(sector);
+
+                Printed const saved = printedBy([&] { level.world->Save(); });
+                EXPECT_EQ(saved.output, "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved "
+                        + std::to_string(held) + " bytes\n");
+                EXPECT_EQ(saved.errors, "");
+                EXPECT_EQ(level.world->modifiedSectors, std::vector<unsigned int> { level.index })
+                    << "kept while an edit lies past the end of the entry";
+                std::string const file = readFile(bankPath());
+                EXPECT_EQ(firstDifference(file.substr(shrunk.entryOffsets[2]), next.data), "the same")
+                    << "the next entry";
+                EXPECT_EQ(firstDifference(file, withEditedSamples(shrunk.bytes, blockAt, held, edited, seen)), "the same");
+            }
+        }
+    }
+}
+
+// With height maps read when needed, a save that writes the edits of a sector
+// that is not loaded lets its height map go: the next edit starts from what the
+// file holds then, here the heights another tool raised by 100 meanwhile.
+TEST_F(SectorFixture, AHeightMapKeptForItsEditsIsLetGoOnceSaved)
+{
+    Options::preLoadHeightmap = 0;
+    Bank const original
+        = buildBank({ { sectorEntryName(example, "-c.2db"), "texture" }, heightmapEntry(example, distinctHeights()) });
+    uint32_t const blockAt = original.entryOffsets[1] + 224;
+    testsupport::writeFile(bankPath(), original.bytes);
+    StrokedWorld level(bankPath());
+    ASSERT_NE(level.sector, nullptr);
+    level.stroke();
+    level.sector->Unload();
+    ASSERT_NE(level.sector->heightmap, nullptr) << "an unload keeps unsaved edits";
+    EXPECT_EQ(outputOf([&] { level.world->Save(); }), "");
+    EXPECT_EQ(level.sector->heightmap, nullptr);
+
+    std::vector<float> raised = blockIn(readFile(bankPath()), blockAt);
+    for (float& height : raised)
+        height += 100;
+    std::string const rewritten = withBlock(original.bytes, blockAt, raised);
+    testsupport::writeFile(bankPath(), rewritten);
+    level.stroke();
+    EXPECT_EQ(outputOf([&] { level.world->Save(); }), "");
+    EXPECT_EQ(strokeDifference(readFile(bankPath()), rewritten, blockAt), "the same");
+}
+
+// Another tool replaces the bank file (writes a copy, renames it over the path)
+// or removes it while a save has it open. What the save wrote did not reach the
+// file at the path: it answers failure and keeps the edits, and the next Enter
+// writes them into the file now at the path.
+TEST_F(SectorFixture, AnEditCountsAsSavedOnlyInTheFileAtItsPath)
+{
+    Bank const original
+        = buildBank({ { sectorEntryName(example, "-c.2db"), "texture" }, heightmapEntry(example, distinctHeights()) });
+    uint32_t const blockAt = original.entryOffsets[1] + 224;
+    std::string const copyPath = bankPath() + ".copy";
+    struct Case {
+        char const* name;
+        bool renamedOver; // else removed
+        char const* reason;
+    };
+    Case const cases[] = {
+        { "a copy renamed over it", true, "replaced by another file during the save" },
+        { "removed", false, "No such file or directory" },
+    };
+    for (int preLoad : { 1, 0 }) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", height maps read at start: " << preLoad);
+            Options::preLoadHeightmap = preLoad;
+            testsupport::writeFile(bankPath(), original.bytes);
+            StrokedWorld level(bankPath());
+            ASSERT_NE(level.sector, nullptr);
+            level.stroke();
+
+            testsupport::writeFile(copyPath, original.bytes);
+            testsupport::AfterBankIndexRead replace([&] {
+                if (c.renamedOver)
+                    std::filesystem::rename(copyPath, bankPath());
+                else
+                    std::filesystem::remove(bankPath());
+            });
+            Printed const first = printedBy([&] { level.world->Save(); });
+            EXPECT_TRUE(replace.ran());
+            EXPECT_EQ(first.output, "");
+            EXPECT_EQ(first.errors,
+                std::string("failed to write data/area-3/area-3-2/sector-3-2-5-7.bnk: ") + c.reason + "\n");
+            EXPECT_EQ(level.world->modifiedSectors, std::vector<unsigned int> { level.index }) << "kept to save again";
+            if (!c.renamedOver)
+                std::filesystem::rename(copyPath, bankPath());
+            EXPECT_EQ(firstDifference(readFile(bankPath()), original.bytes), "the same");
+
+            Printed const retry = printedBy([&] { level.world->Save(); });
+            EXPECT_EQ(retry.output, "");
+            EXPECT_EQ(retry.errors, "");
+            EXPECT_TRUE(level.world->modifiedSectors.empty());
+            EXPECT_EQ(strokeDifference(readFile(bankPath()), original.bytes, blockAt), "the same");
+        }
+    }
+}
+
+// A save of a file cut short inside the block counts as done when every edit not
+// yet saved ends inside the file: an edit of the last sample inside counts, one
+// of the first sample past it does not, and edits that a save of the whole file
+// already wrote count no more.
+TEST_F(SectorFixture, ACutFileTakesEveryUnsavedEditThatEndsInsideIt)
+{
+    Bank const original = buildBank({ heightmapEntry(example, distinctHeights()) });
+    uint32_t const blockAt = original.entryOffsets[0] + 224;
+    std::string const cut = original.bytes.substr(0, blockAt + 4000); // samples 0 to 999
+    struct Case {
+        char const* name;
+        bool savedWholeBefore; // sample 60000 edited and saved while the file was whole
+        int sample;
+        bool saved;
+    };
+    Case const cases[] = {
+        { "the last sample inside", false, 999, true },
+        { "the first sample past the end", false, 1000, false },
+        { "inside, after a whole save of an edit past the end", true, 1, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(bankPath(), original.bytes);
+        Sector sector(3, 2, 5, 7);
+        auto edit = [&](int i) { sector.IncreaseHeight(sector.originX + 3 * (i % 257), sector.originZ + 3 * (i / 257), 1); };
+        if (c.savedWholeBefore) {
+            edit(60000);
+            ASSERT_TRUE(sector.Save());
+        }
+        testsupport::writeFile(bankPath(), cut);
+        edit(c.sample);
+        bool saved = !c.saved;
+        EXPECT_EQ(outputOf([&] { saved = sector.Save(); }),
+            "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved 4000 bytes\n");
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(sector.holdsUnsavedEdits(), !c.saved);
+        std::string const expected = c.saved ? withBlock(cut, blockAt + 4 * c.sample, { sector.heightmap[c.sample] }) : cut;
+        EXPECT_EQ(firstDifference(readFile(bankPath()), expected), "the same");
+    }
 }
 
 } // namespace
