@@ -2,9 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/Cameras.h"
@@ -155,6 +157,33 @@ protected:
         for (size_t i = 0; i < pixels.size(); i += 4)
             count += Rgb { pixels[i], pixels[i + 1], pixels[i + 2] } == colour;
         return count;
+    }
+
+    // Which pixels of overlay row `row` (rows every 32 pixels, text 26 high) are
+    // pure white in the frame just drawn: the text's own, whatever lies behind it.
+    std::vector<bool> whiteInRow(int row) const
+    {
+        std::vector<unsigned char> const pixels = testsupport::readPixels(0, 800 - 32 * row - 26, 1600, 26);
+        std::vector<bool> white;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            white.push_back(Rgb { pixels[i], pixels[i + 1], pixels[i + 2] } == textWhite);
+        return white;
+    }
+
+    // The same for `line` drawn alone in a cleared frame where that row goes, at
+    // 1.5 times the font's size.
+    std::vector<bool> whiteOfLineAlone(std::string const& line, int row) const
+    {
+        glDisable(GL_DEPTH_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GLTtext* text = gltCreateText();
+        gltBeginDraw();
+        gltColor(1.0f, 1.0f, 1.0f, 1.0f);
+        gltSetText(text, line.c_str());
+        gltDrawText2D(text, 0.0f, 32.0f * float(row), 1.5f);
+        gltEndDraw();
+        gltDeleteText(text);
+        return whiteInRow(row);
     }
 
     EditorState editor;
@@ -388,6 +417,50 @@ TEST_F(ModesTest, EditFrameShowsTheRingAndTheHitPointOnlyWhileThePickHits)
         ASSERT_EQ(editor.hit, c.hit);
         EXPECT_EQ(pixelsOf(ringBlue, 0, 800) > 0, c.hit) << "the ring";
         EXPECT_EQ(pixelsOf(textWhite, thirdRowTop, thirdRowBottom) > 0, c.hit) << "the third line";
+    }
+}
+
+// Each mode's "Sector:" line names a bank file: the edit mode's, in the second
+// row, the sector whose box holds the camera, with an empty name when none does;
+// the map mode's, in the third, the tile under the cursor, with an empty name for
+// a tile without data and no line off the tiles.
+TEST_F(ModesTest, SectorLineNamesTheSectorOfTheCameraOrTheCursor)
+{
+    struct Case {
+        char const* name;
+        int mode;
+        glm::vec3 camera; // in the edit mode
+        glm::vec2 cursor; // in the map mode
+        int row;
+        char const* line; // null: the row stays dark
+    };
+    char const* const flatSectorLine = "Sector: data/area-0/area-0-2/sector-0-2-0-6.bnk";
+    Case const cases[] = {
+        { "edit: over the flat sector", editMode, { 300, ground + 100, 17364 }, {}, 1, flatSectorLine },
+        { "edit: over the sector without data", editMode, { 1200, 100, 17364 }, {}, 1,
+            "Sector: data/area-0/area-0-2/sector-0-2-1-6.bnk" },
+        { "edit: above every sector's box", editMode, { 300, 1100, 17364 }, {}, 1, "Sector: " },
+        { "edit: west of every area", editMode, { -300, 100, 17364 }, {}, 1, "Sector: " },
+        { "map: over the flat tile", mapMode, {}, overFlatTile, 2, flatSectorLine },
+        { "map: over a tile without data", mapMode, {}, overEmptyTile, 2, "Sector: " },
+        { "map: off the tiles", mapMode, {}, overNoTile, 2, nullptr },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.mode = c.mode;
+        _cam->SetPosition(c.camera);
+        _cam->moved = true;
+        cursorX = c.cursor.x;
+        cursorY = c.cursor.y;
+        RunFrame(editor, 0.0f);
+        std::vector<bool> const shown = whiteInRow(c.row);
+        std::vector<bool> const expected
+            = c.line ? whiteOfLineAlone(c.line, c.row) : std::vector<bool>(shown.size(), false);
+        auto const lit = [](std::vector<bool> const& white) { return std::count(white.begin(), white.end(), true); };
+        ASSERT_TRUE(!c.line || lit(expected) > 0) << "the line alone lights nothing";
+        EXPECT_TRUE(shown == expected) << "row " << c.row << " shows " << lit(shown) << " white pixels, not "
+                                       << (c.line ? "the " + std::to_string(lit(expected)) + " of \"" + c.line + "\""
+                                                  : std::string("none"));
     }
 }
 

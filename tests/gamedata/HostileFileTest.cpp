@@ -166,18 +166,35 @@ TEST(HostileFileTest, MaterialListVisitsBeyondTheBudgetWarnOnce)
     EXPECT_EQ(scene.instances.list[0]->object, scene.objects.list[0]) << "linked, whatever the budget";
 }
 
-// Directory records naming one object record, or starting inside it, once each
-// walked its sub-chunks again.
+namespace {
+
+// Directory records naming one object record, or starting inside it.
+struct ObjectRecordShape {
+    size_t records, otherChunks;
+    bool overlapping;
+};
+ObjectRecordShape const objectRecordShapes[] = {
+    { 200, 200, false },
+    { 1000, 1000, false },
+    { 4000, 4000, false },
+    { 200, 200, true },
+    { 1000, 1000, true },
+    { 4000, 4000, true },
+};
+
+testing::Message shapeLabel(ObjectRecordShape const& shape)
+{
+    return testing::Message() << shape.records << " records over " << shape.otherChunks << " sub-chunks"
+                              << (shape.overlapping ? ", each starting inside the one before" : "");
+}
+
+} // namespace
+
+// Such records once each walked their sub-chunks again.
 TEST(HostileFileTest, ObjectRecordSubChunksAreReadOnce)
 {
-    struct Case {
-        size_t records, otherChunks;
-        bool overlapping;
-    };
-    Case const cases[] = { { 200, 200, false }, { 1000, 1000, false }, { 200, 200, true }, { 1000, 1000, true } };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.records << " records over " << c.otherChunks << " sub-chunks"
-                                        << (c.overlapping ? ", each starting inside the one before" : ""));
+    for (ObjectRecordShape const& c : objectRecordShapes) {
+        SCOPED_TRACE(shapeLabel(c));
         Bank const bank = sharedObjectRecordBank(c.records, c.otherChunks, c.overlapping);
         CountingFile file(bank.bytes);
         uint32_t const entryOffset = bank.entryOffsets[0];
@@ -190,6 +207,29 @@ TEST(HostileFileTest, ObjectRecordSubChunksAreReadOnce)
         ASSERT_EQ(objects.size(), c.records);
         for (Object const* object : objects)
             EXPECT_EQ(object->prims.size(), 1u);
+    }
+}
+
+// The steps of the same reads, held per byte of the file. Each header is read
+// once either way; walks that stepped again, one at a time, over the headers
+// earlier walks had read took records x sub-chunks steps: at 4000 records 60 to
+// 120 times the bound, a second where the read takes a few milliseconds.
+TEST(HostileFileTest, ObjectRecordStepsGrowWithTheFile)
+{
+    if (!WorkCount::available())
+        GTEST_SKIP() << "steps are counted in the sanitizer build only (scripts/test)";
+    // A read takes 12 to 14 steps a byte at every size.
+    uint64_t const stepsPerByte = 24;
+    for (ObjectRecordShape const& c : objectRecordShapes) {
+        SCOPED_TRACE(shapeLabel(c));
+        Bank const bank = sharedObjectRecordBank(c.records, c.otherChunks, c.overlapping);
+        CountingFile file(bank.bytes);
+        Owned<Object> read;
+        WorkCount work;
+        EXPECT_EQ(outputOf([&] { read.list = load3DG(file.file, bank.entryOffsets[0]); }), "");
+        uint64_t const steps = work.steps();
+        EXPECT_LE(steps, stepsPerByte * bank.bytes.size()) << "each walk steps past the headers read before at once";
+        EXPECT_EQ(read.list.size(), c.records);
     }
 }
 
