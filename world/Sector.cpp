@@ -276,10 +276,10 @@ bool Sector::Save()
     return saved;
 }
 
-// Writes each run of adjacent edited samples in one write, within the block's
-// part inside its entry and the file, which keep their sizes. False when an edit
-// could not reach the file at the path: the entry is gone, a write failed, the
-// edit lies past the end of the block, or the path names another file by now.
+// Writes the samples edited since the last save, within the block's part inside
+// its entry and the file, which keep their sizes. False when an edit could not
+// reach the file at the path: the entry is gone, a write failed, the edit lies
+// past the end of the block, or the path names another file by now.
 bool Sector::writeEdits(OpenBank const& bank)
 {
     Block block {};
@@ -301,7 +301,17 @@ bool Sector::writeEdits(OpenBank const& bank)
     if (held < heightmapBlockSize)
         std::cout << "heightmap block cut short in " << bnkFileName << ", saved " << held << " bytes" << std::endl;
 
-    bool pastTheEnd = false;
+    bool reachedAll = true;
+    if (!writeUnsavedRuns(bank.file, block.position, held, reachedAll))
+        return false;
+    // An edit past the end waits in memory until the block is whole again.
+    return stillAtPath(bank.file) && reachedAll;
+}
+
+// Each run of adjacent unsaved samples in one write, as far as the first `held`
+// bytes of the block at `position` go; reachedAll tells whether every one fit.
+bool Sector::writeUnsavedRuns(FILE* file, unsigned long position, unsigned long held, bool& reachedAll) const
+{
     int first = 0;
     while (first < sampleCount) {
         if (!unsaved[first]) {
@@ -314,13 +324,12 @@ bool Sector::writeEdits(OpenBank const& bank)
         unsigned long const from = first * sizeof(float);
         unsigned long const to = end * sizeof(float);
         unsigned long const reached = std::min(to, held);
-        if (from < reached && !writeBytes(bank.file, block.position + from, heightmap + first, reached - from))
+        if (from < reached && !writeBytes(file, position + from, heightmap + first, reached - from))
             return false;
-        pastTheEnd = pastTheEnd || reached < to;
+        reachedAll = reachedAll && reached == to;
         first = end;
     }
-    // An edit past the end waits in memory until the block is whole again.
-    return stillAtPath(bank.file) && !pastTheEnd;
+    return true;
 }
 
 // Flushed at once, so that a write the disk refuses is reported as such, not by

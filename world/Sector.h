@@ -124,6 +124,7 @@ private:
     OpenBank openBank(char const* mode) const;
     bool findHeightmapBlock(OpenBank const& bank, Block& block) const;
     bool writeEdits(OpenBank const& bank);
+    bool writeUnsavedRuns(FILE* file, unsigned long position, unsigned long held, bool& reachedAll) const;
     bool writeBytes(FILE* file, unsigned long position, void const* bytes, unsigned long count) const;
     bool stillAtPath(FILE* file) const;
     bool reportFailure(char const* what, char const* reason = nullptr) const;
