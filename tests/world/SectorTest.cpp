@@ -391,10 +391,13 @@ struct StrokedWorld {
 // Sample (133, 133) lies under the stroke's centre, 400 units in.
 int const strokeCentre = 133;
 
-std::vector<float> blockIn(std::string const& file, uint32_t blockAt)
+// The heights a read takes from the block at blockAt: its bytes up to `held` and
+// the end of the file, 0 after.
+std::vector<float> blockIn(std::string const& file, uint32_t blockAt, size_t held = 257 * 257 * 4)
 {
-    std::vector<float> heights(257 * 257);
-    std::memcpy(heights.data(), file.data() + blockAt, heights.size() * 4);
+    std::vector<float> heights(257 * 257, 0.0f);
+    size_t const inFile = file.size() > blockAt ? file.size() - blockAt : 0;
+    std::memcpy(heights.data(), file.data() + blockAt, std::min({ held, inFile, heights.size() * 4 }));
     return heights;
 }
 
@@ -589,15 +592,6 @@ TEST_F(SectorFixture, BlockPastTheEndOfTheFile)
     EXPECT_EQ(readFile(bankPath()), original);
 }
 
-// The heights a read takes from a file: the block's bytes up to `held`, 0 after.
-std::vector<float> heightsRead(std::string const& file, uint32_t blockAt, size_t held)
-{
-    std::vector<float> heights(257 * 257, 0.0f);
-    size_t const inFile = file.size() > blockAt ? file.size() - blockAt : 0;
-    std::memcpy(heights.data(), file.data() + blockAt, std::min({ held, inFile, heights.size() * 4 }));
-    return heights;
-}
-
 // `file` with every sample of `edited` that differs from `seen` (the heights
 // read) written in, as far as `held` bytes of the block; every other byte as it is.
 std::string withEditedSamples(std::string file, uint32_t blockAt, size_t held, std::vector<float> const& edited,
@@ -646,7 +640,7 @@ TEST_F(SectorFixture, SaveWritesTheEditedSamplesAndNoOthers)
             level.stroke();
             // A stroke across the cut, around sample 999 (column 228, row 3), the last inside it.
             level.world->IncreaseHeight(level.sector->originX + 3 * 228, level.sector->originZ + 3 * 3, 16, 0.5f);
-            std::vector<float> const seen = heightsRead(c.whenRead, blockAt, 257 * 257 * 4);
+            std::vector<float> const seen = blockIn(c.whenRead, blockAt);
             std::vector<float> const edited = heightsOf(*level.sector);
             ASSERT_EQ(edited[strokeCentre * 257 + strokeCentre], seen[strokeCentre * 257 + strokeCentre] + 0.5f);
 
@@ -693,7 +687,7 @@ TEST_F(SectorFixture, TheBlockEndsWhereItsEntryEnds)
                     testsupport::writeFile(bankPath(), shrunk.bytes);
                     seen = distinctHeights();
                 } else {
-                    seen = heightsRead(shrunk.bytes, blockAt, held);
+                    seen = blockIn(shrunk.bytes, blockAt, held);
                     int const pastTheEnd[] = { static_cast<int>(heights), 257 * 257 - 1 };
                     for (int i : pastTheEnd)
                         EXPECT_EQ(sector.GetHeight(sector.originX + 3 * (i % 257), sector.originZ + 3 * (i / 257)), 0.0f)
