@@ -13,6 +13,9 @@ public:
 
     bool ended() const { return atEnd; }
 
+    // Where the reader stands: the end of what it has read so far.
+    unsigned long position() const { return static_cast<unsigned long>(std::ftell(file)); }
+
     void seek(unsigned long position)
     {
         std::fseek(file, static_cast<long>(position), SEEK_SET);
@@ -145,9 +148,8 @@ std::vector<unsigned long> readEntryNumbers(BankReader& in, unsigned long positi
     return numbers;
 }
 
-} // namespace
-
-std::map<std::string, unsigned long> loadBNK(FILE* file)
+// The index, and in `extents` the header and the tables as far as they were read.
+std::map<std::string, unsigned long> readBank(FILE* file, std::vector<bnk::Extent>& extents)
 {
     std::map<std::string, unsigned long> index;
     BankReader in(file);
@@ -158,12 +160,16 @@ std::map<std::string, unsigned long> loadBNK(FILE* file)
     in.u32(); // read, not used
     unsigned long nameTable = tablePosition(in.u32());
     unsigned long entryNumberTable = tablePosition(in.u32());
+    extents.push_back({ 0, bnk::headerSize });
     if (in.ended())
         return index;
 
     std::vector<unsigned long> offsets = readEntryOffsets(in, entryTable, entryCount);
+    extents.push_back({ entryTable, in.position() });
     std::vector<std::string> names = readNames(in, nameTable);
+    extents.push_back({ nameTable, in.position() });
     std::vector<unsigned long> numbers = readEntryNumbers(in, entryNumberTable, entryCount);
+    extents.push_back({ entryNumberTable, entryCount == 0 ? entryNumberTable : in.position() });
 
     // Names past the entry count have no entry number; a number naming no
     // record read from the file gives no entry. A later name overrides an earlier one.
@@ -172,6 +178,21 @@ std::map<std::string, unsigned long> loadBNK(FILE* file)
             index[names[l]] = offsets[numbers[l]];
     }
     return index;
+}
+
+} // namespace
+
+std::map<std::string, unsigned long> loadBNK(FILE* file)
+{
+    std::vector<bnk::Extent> extents;
+    return readBank(file, extents);
+}
+
+std::vector<bnk::Extent> loadBNKExtents(FILE* file)
+{
+    std::vector<bnk::Extent> extents;
+    readBank(file, extents);
+    return extents;
 }
 
 unsigned char futils_getNextUC(FILE* file)

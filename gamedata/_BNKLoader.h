@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 // Layout of a bank file's header and tables, as far as the editor reads them.
 // All numbers are little-endian; table offsets count from file byte 8.
@@ -19,6 +20,12 @@ constexpr int groupStringSpan = 256;          // group string length = 256 - lea
 constexpr unsigned char extensionMark = '.';
 // Entry numbers take one byte each up to this many entries, two bytes above.
 constexpr unsigned long maxOneByteEntryNumbers = 256;
+
+// Where a part of a bank lies in its file: from `begin` up to, not including, `end`.
+struct Extent {
+    unsigned long begin;
+    unsigned long end;
+};
 } // namespace bnk
 
 // The bank index: entry name -> absolute file position of the entry.
@@ -29,6 +36,12 @@ constexpr unsigned long maxOneByteEntryNumbers = 256;
 // nothing to its group's name count; a group string shorter than four bytes
 // appends all of itself to its names.
 std::map<std::string, unsigned long> loadBNK(FILE* file);
+
+// The parts of the bank that are not entries: the header, then the entry, name and
+// entry-number tables, each from where it starts to where loadBNK finishes reading
+// it (a table cut short ends with the file; one never read is empty). Read through
+// `file` as loadBNK reads it, so that a writer of entries can keep clear of them.
+std::vector<bnk::Extent> loadBNKExtents(FILE* file);
 
 // The next byte of the stream; 0 at the end of the file.
 unsigned char futils_getNextUC(FILE* file);

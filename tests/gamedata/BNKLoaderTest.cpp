@@ -381,6 +381,41 @@ TEST(BNKLoaderTest, InconsistentTables)
     }
 }
 
+// The header and the three tables, each up to where the reader stopped: a hand-laid
+// bank of two entries with its header at 0 (64 bytes), its entry table at 64 (two
+// 20-byte records), its entry-number table at 104 (two bytes) and its 11-byte name
+// table at 106.
+TEST(BNKLoaderTest, ExtentsOfTheHeaderAndTables)
+{
+    using Extents = std::vector<std::pair<unsigned long, unsigned long>>;
+    std::string const names = bytes({ 0xFC, 2 }) + ".2db" + bytes({ 1 }) + "a" + bytes({ 1 }) + "b" + bytes({ 0 });
+    std::string const whole = handBank({ 100, 110 }, names, bytes({ 0, 1 }));
+    ASSERT_EQ(whole.size(), 117u);
+    struct Case {
+        char const* name;
+        std::string bank;
+        Extents expected; // header, entry table, name table, entry-number table
+    };
+    Case const cases[] = {
+        { "whole", whole, { { 0, 64 }, { 64, 104 }, { 106, 117 }, { 104, 106 } } },
+        { "cut inside the name table", whole.substr(0, 112), { { 0, 64 }, { 64, 104 }, { 106, 112 }, { 104, 106 } } },
+        { "no entries: the name table is still read", handBank({}, names, ""),
+            { { 0, 64 }, { 64, 64 }, { 64, 75 }, { 64, 64 } } },
+        // The third record, at 104, is read whole and its unread 16 bytes skipped to 124,
+        // where the next record finds the end of the file.
+        { "an entry count beyond the file: the entry and number tables run to its end",
+            handBank({ 100, 110 }, names, bytes({ 0, 1 }), 1000), { { 0, 64 }, { 64, 124 }, { 106, 117 }, { 104, 117 } } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        BankFile bank(c.bank);
+        Extents got;
+        for (bnk::Extent const& extent : loadBNKExtents(bank.file))
+            got.emplace_back(extent.begin, extent.end);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 TEST(BNKLoaderTest, ByteReadersAnswerZeroAtTheEnd)
 {
     BankFile file(std::string("\x05\x06", 2));
