@@ -3,12 +3,19 @@
 // file, written at the sector's path in a data folder of its own; its first byte (a
 // header byte no reader reads) gives the settings: bit 0 halving, bits 1-2 and 3-4
 // the terrain texture and height map preload values 0, 1 or 2.
-// What must hold: a height map only from a real block, read as the file holds it;
-// an edit changes its sample once; unloading leaves no chunk buffers; saving keeps
-// the file's size and writes nothing but the held height map, only into the block;
-// every GL name deleted once; memory linear in the input's size.
+// What must hold: a height map exactly where the file has a block, read as the file
+// holds it and 0 past the block's end; an edit changes its sample once; unloading
+// leaves no chunk buffers; saving keeps the file's size and its index, writes the
+// edited sample's height where the sample lies in the block and nothing else, and
+// answers false only while the edit lies past the block's end; every GL name
+// deleted once; memory linear in the input's size.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/GlLedger.h"
@@ -23,14 +30,18 @@ namespace {
 
 testsupport::SectorGridIndex const gridIndex { 3, 2, 5, 7 };
 constexpr float editAmount = 0.5f;
-constexpr uint64_t lastPosition = 0xFFFFFFFFu; // positions in a bank file are 32-bit
 
 struct Point {
     float x, z; // from the sector's origin
 };
 // Corners, a point that truncates onto column 0, and the edited point.
-Point const queries[] = { { 0.0f, 0.0f }, { 768.0f, 768.0f }, { -2.9f, 0.0f }, { 384.5f, 200.25f } };
-Point const edited = queries[3];
+constexpr Point queries[] = { { 0.0f, 0.0f }, { 768.0f, 768.0f }, { -2.9f, 0.0f }, { 384.5f, 200.25f } };
+constexpr Point edited = queries[3];
+// Where the edited sample's height lies in the block: a sample every 3 units, in
+// rows of 257, each a 4-byte float.
+constexpr size_t editedByte = (size_t(edited.z / Sector::sampleSpacing) * Sector::samplesPerSide
+                                  + size_t(edited.x / Sector::sampleSpacing))
+    * sizeof(float);
 
 void applySettings(uint8_t bits)
 {
@@ -39,27 +50,45 @@ void applySettings(uint8_t bits)
     Options::preLoadHeightmap = (bits >> 3 & 3) % 3;
 }
 
-// The bytes a save may write: the block of the sector's own ".3dg" entry, as far as
-// it lies in the file (begin and end clipped to its size). A block position past
-// 32 bits names no block.
+// The sector's own height-map block as the format places it: from the ".3dg" entry
+// offset + 224, a 32-bit sum (one that wraps names no block), up to the first byte
+// above that start which anything else in the bank occupies: another entry (every
+// entry above the ".3dg" entry's offset, from its offset on), the header, a table
+// (from where it starts to where the bank reader finished reading it), or the end
+// of the file; at most a whole block. A start inside one of those leaves no bytes.
 struct Block {
     bool real = false;
     size_t begin = 0;
-    size_t end = 0;
+    size_t end = 0; // begin when the block holds no bytes
 };
 
-Block heightmapBlock(uint8_t const* data, size_t size)
+// The parts of the bank other than the ".3dg" entry: the header, the tables, and
+// every entry above its offset, from that entry's offset on.
+std::vector<bnk::Extent> otherParts(FILE* file, unsigned long entryOffset,
+    std::map<std::string, unsigned long> const& index)
 {
-    fuzz::InputFile input(data, size);
+    std::vector<bnk::Extent> parts = loadBNKExtents(file);
+    for (auto const& entry : index)
+        if (entry.second > entryOffset)
+            parts.push_back({ entry.second, ULONG_MAX });
+    return parts;
+}
+
+Block heightmapBlock(std::string const& file)
+{
+    fuzz::InputFile input(reinterpret_cast<uint8_t const*>(file.data()), file.size());
     std::map<std::string, unsigned long> const index = loadBNK(input.file);
     auto const entry = index.find(testsupport::sectorEntryName(gridIndex, ".3dg"));
     if (entry == index.end())
         return {};
-    uint64_t const begin = uint64_t(entry->second) + testsupport::heightmapBlockOffset;
-    if (begin > lastPosition)
+    uint32_t const begin = uint32_t(entry->second + testsupport::heightmapBlockOffset);
+    if (begin < entry->second)
         return {};
-    return { true, size_t(std::min<uint64_t>(begin, size)),
-        size_t(std::min<uint64_t>(begin + testsupport::heightmapBlockSize, size)) };
+    uint64_t end = std::min<uint64_t>(uint64_t(begin) + testsupport::heightmapBlockSize, file.size());
+    for (bnk::Extent const& part : otherParts(input.file, entry->second, index))
+        if (part.begin < part.end && begin < part.end)
+            end = std::min(end, std::max<uint64_t>(part.begin, begin));
+    return { true, begin, size_t(std::max<uint64_t>(end, begin)) };
 }
 
 bool sameBits(float a, float b)
@@ -67,16 +96,23 @@ bool sameBits(float a, float b)
     return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
 
+// The held heights are the block's bytes, then 0 past its end; a height map is
+// held exactly when the file has a block.
 void requireHeldAsRead(Sector const& sector, std::string const& file, Block const& block)
 {
+    fuzz::require(sector.heightmap || !block.real, "no height map read where the file has a block");
     if (!sector.heightmap)
         return;
     fuzz::require(block.real, "a height map read where the file has no block");
-    fuzz::require(std::memcmp(sector.heightmap, file.data() + block.begin, block.end - block.begin) == 0,
-        "a height map that is not the block's bytes");
+    size_t const bytes = block.end - block.begin;
+    char const* held = reinterpret_cast<char const*>(sector.heightmap);
+    fuzz::require(std::memcmp(held, file.data() + block.begin, bytes) == 0, "a height map that is not the block's bytes");
+    fuzz::require(std::all_of(held + bytes, held + testsupport::heightmapBlockSize, [](char c) { return c == 0; }),
+        "a height map that is not 0 past the block's end");
 }
 
-void queryAndEdit(Sector& sector, std::string const& file, Block const& block)
+// The height the edit left in memory at the edited sample; none when no height map is held.
+std::optional<float> queryAndEdit(Sector& sector, std::string const& file, Block const& block)
 {
     for (Point const& point : queries)
         sector.GetHeight(sector.originX + point.x, sector.originZ + point.z);
@@ -88,8 +124,11 @@ void queryAndEdit(Sector& sector, std::string const& file, Block const& block)
     sector.ResetIncreased();
     sector.IncreaseHeight(x, z, editAmount);
     sector.IncreaseHeight(x, z, editAmount);
-    if (sector.heightmap)
-        fuzz::require(sameBits(sector.GetHeight(x, z), before + editAmount), "an edit that did not change its sample once");
+    if (!sector.heightmap)
+        return std::nullopt;
+    float const after = sector.GetHeight(x, z);
+    fuzz::require(sameBits(after, before + editAmount), "an edit that did not change its sample once");
+    return after;
 }
 
 void loadAndUnload(Sector& sector)
@@ -102,17 +141,58 @@ void loadAndUnload(Sector& sector)
         "GL names left after unloading");
 }
 
-void requireSavedAsHeld(Sector const& sector, std::string const& before, Block const& block, std::string const& after)
+std::map<std::string, unsigned long> bankIndex(std::string const& file)
+{
+    fuzz::InputFile input(reinterpret_cast<uint8_t const*>(file.data()), file.size());
+    return loadBNK(input.file);
+}
+
+// Names the first byte where the file after the save differs from what was expected.
+void requireSameBytes(std::string const& expected, std::string const& after, Block const& block, size_t sampleBegin)
+{
+    auto const differ = std::mismatch(expected.begin(), expected.end(), after.begin());
+    if (differ.first == expected.end())
+        return;
+    size_t const at = size_t(differ.first - expected.begin());
+    std::fprintf(stderr, "byte %zu is %u, expected %u; the block is [%zu, %zu), the edited sample at %zu\n", at,
+        unsigned(uint8_t(after[at])), unsigned(uint8_t(expected[at])), block.begin, block.end, sampleBegin);
+    if (!block.real)
+        fuzz::require(false, "saving wrote into a file without a height-map block");
+    else if (at < block.begin)
+        fuzz::require(false, "saving wrote before the height-map block");
+    else if (at >= block.end)
+        fuzz::require(false, "saving wrote past the height-map block's end");
+    else if (at >= sampleBegin && at < sampleBegin + sizeof(float))
+        fuzz::require(false, "the edited sample does not hold its edited height after the save");
+    else
+        fuzz::require(false, "saving wrote samples other than the edited one");
+}
+
+// The save writes the edited sample's bytes that lie in the block, which then hold
+// its edited height, and nothing else; the bank's index stays. It answers true
+// when the whole sample lies in the block, or when there was no edit to save.
+void requireSavedAsEdited(std::string const& before, Block const& block, std::optional<float> editedHeight, bool saved,
+    std::string const& after)
 {
     fuzz::require(after.size() == before.size(), "saving changed the file's size");
+    fuzz::require(bankIndex(after) == bankIndex(before), "saving changed the bank's index");
+    size_t const sampleBegin = block.begin + editedByte;
+    size_t const sampleEnd = sampleBegin + sizeof(float);
     std::string expected = before;
-    if (sector.heightmap && block.real)
-        expected.replace(block.begin, block.end - block.begin, reinterpret_cast<char const*>(sector.heightmap),
-            block.end - block.begin);
-    fuzz::require(after.compare(0, block.begin, expected, 0, block.begin) == 0
-            && after.compare(block.end, std::string::npos, expected, block.end, std::string::npos) == 0,
-        "saving wrote outside the height-map block");
-    fuzz::require(after == expected, "saving wrote other bytes than the held height map");
+    if (editedHeight) {
+        char bytes[sizeof(float)];
+        std::memcpy(bytes, &*editedHeight, sizeof(float));
+        for (size_t at = sampleBegin; at < std::min(sampleEnd, block.end); ++at)
+            expected[at] = bytes[at - sampleBegin];
+    }
+    requireSameBytes(expected, after, block, sampleBegin);
+    bool const sampleInBlock = sampleEnd <= block.end;
+    if (editedHeight && sampleInBlock)
+        fuzz::require(saved, "a save that failed with its edit whole in the height-map block");
+    else if (editedHeight)
+        fuzz::require(!saved, "a save that succeeded with its edit past the height-map block's end");
+    else
+        fuzz::require(saved, "a save that failed without an edit to save");
 }
 
 } // namespace
@@ -131,16 +211,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     std::string const file(reinterpret_cast<char const*>(data), size);
     std::string const path = testsupport::sectorBankPath(Options::path, gridIndex);
     testsupport::writeFile(path, file);
-    Block const block = heightmapBlock(data, size);
+    Block const block = heightmapBlock(file);
 
     fuzz::HeapPeak heap;
     {
         Sector sector(gridIndex.areaX, gridIndex.areaZ, gridIndex.sectorX, gridIndex.sectorZ);
         fuzz::require(sector.exists, "the sector bank file did not open");
-        queryAndEdit(sector, file, block);
+        std::optional<float> const editedHeight = queryAndEdit(sector, file, block);
         loadAndUnload(sector);
-        sector.Save();
-        requireSavedAsHeld(sector, file, block, testsupport::readFile(path));
+        bool const saved = sector.Save();
+        requireSavedAsEdited(file, block, editedHeight, saved, testsupport::readFile(path));
     }
     fuzz::requireNoLiveGlNames("after the sector is destroyed");
     fuzz::requireLinearHeap(heap, size);
