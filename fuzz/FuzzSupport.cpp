@@ -1,12 +1,19 @@
 #include "fuzz/FuzzSupport.h"
 
-#include <sanitizer/allocator_interface.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/TempWorkDir.h"
+
+// The sanitizer runtime's allocator interface. gcc's runtime has it as clang's
+// does, but ships no header for it.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(
+    void (*mallocHook)(void const volatile*, size_t), void (*freeHook)(void const volatile*));
+int __sanitizer_get_ownership(void const volatile* pointer);
+size_t __sanitizer_get_allocated_size(void const volatile* pointer);
+}
 
 namespace fuzz {
 
@@ -106,7 +113,7 @@ void requireLinearHeap(HeapPeak const& peak, size_t inputSize)
 void requireWorkInStep(uint64_t steps, uint64_t bytesRead, size_t inputSize)
 {
     uint64_t const bound = stepsPerByteRead * bytesRead + stepsPerInputByte * inputSize + stepsAllowance;
-    if (steps <= bound)
+    if (!workBoundCalibrated || steps <= bound)
         return;
     std::fprintf(stderr, "%llu steps for %llu bytes read of an input of %zu bytes (bound %llu)\n",
         static_cast<unsigned long long>(steps), static_cast<unsigned long long>(bytesRead), inputSize,

@@ -63,6 +63,16 @@ void requireLinearHeap(HeapPeak const& peak, size_t inputSize);
 // once per call), beyond a small floor. What it catches is work that does not
 // read: walks over flags or lists that grow as the product of two record counts,
 // or names looked up by scanning a list.
+// The bound holds only where it is calibrated, in the fuzz build, whose steps are
+// loads. The sanitizer build, which replays the seeds (fuzz/replay.cpp), counts
+// basic blocks entered: another unit, which a block without loads or one with
+// many sets apart from loads by any factor. There the readers' work is held to
+// bounds of its own, calibrated in blocks (tests/gamedata), and this one passes.
+#ifdef FUZZ_WORK_COUNTS_LOADS
+constexpr bool workBoundCalibrated = true;
+#else
+constexpr bool workBoundCalibrated = false;
+#endif
 constexpr uint64_t stepsPerByteRead = 16;
 constexpr uint64_t stepsPerInputByte = 16;
 constexpr uint64_t stepsAllowance = uint64_t(1) << 16;

@@ -49,7 +49,8 @@ void deleteEach(std::vector<T*>& items)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::require(testsupport::WorkCount::available(), "no steps counted: gamedata/ built without trace-loads");
+    fuzz::require(!fuzz::workBoundCalibrated || testsupport::WorkCount::available(),
+        "no steps counted: gamedata/ built without trace-loads");
     return 0;
 }
 
