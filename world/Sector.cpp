@@ -101,7 +101,6 @@ Sector::Sector(int areaX, int areaZ, int sectorX, int sectorZ)
     if (heightmapPreloaded())
         readHeightmap(bank);
     increased = new unsigned char[sampleCount]();
-    std::fclose(bank.file);
 }
 
 Sector::~Sector()
@@ -121,14 +120,16 @@ std::string Sector::entryName(char const* suffix) const
     return name.str();
 }
 
-// Opens the bank file and reads its index from that handle: whatever the handle then
-// reads or writes lies where the file as it is now puts it, even when the file was
-// rewritten since the last open.
+// Opens the bank file and reads its index and tables from that handle: whatever the
+// handle then reads or writes lies where the file as it is now puts it, even when
+// the file was rewritten since the last open.
 Sector::OpenBank Sector::openBank(char const* mode) const
 {
-    OpenBank bank { std::fopen(bnkFileName.c_str(), mode), {} };
-    if (bank.file)
-        bank.index = loadBNK(bank.file);
+    OpenBank bank { std::unique_ptr<FILE, FileCloser>(std::fopen(bnkFileName.c_str(), mode)), {}, {} };
+    if (bank.file) {
+        bank.index = loadBNK(bank.file.get());
+        bank.tables = loadBNKExtents(bank.file.get());
+    }
     return bank;
 }
 
@@ -143,10 +144,11 @@ bool Sector::findEntry(OpenBank const& bank, char const* suffix, unsigned long& 
 }
 
 // The block lies at the ".3dg" entry offset + 224 as a 32-bit sum. A sum that
-// wraps past 4 GiB would land on the bank's own header and tables: such an entry,
-// like a missing one, holds no block. The index gives where entries start, not
-// their sizes, so the entry ends where the next one above it starts: the block
-// is cut short there, as by the end of the file.
+// wraps past 4 GiB would land on the bank's own header: such an entry, like a
+// missing one, holds no block. The index gives where entries start, not their
+// sizes, and the tables may lie anywhere, also after the entries: the block ends
+// at the first byte above its start that an entry starting above the ".3dg" entry,
+// the header or a table occupies, and holds nothing when it starts inside one.
 bool Sector::findHeightmapBlock(OpenBank const& bank, Block& block) const
 {
     unsigned long offset = 0;
@@ -156,10 +158,14 @@ bool Sector::findHeightmapBlock(OpenBank const& bank, Block& block) const
     if (block.position < offset)
         return false;
     unsigned long end = block.position + heightmapBlockSize;
+    auto occupiedFrom = [&](unsigned long begin) { end = std::min(end, std::max(begin, block.position)); };
     for (auto const& entry : bank.index)
         if (entry.second > offset)
-            end = std::min(end, entry.second);
-    block.size = end > block.position ? end - block.position : 0;
+            occupiedFrom(entry.second);
+    for (bnk::Extent const& table : bank.tables)
+        if (table.end > block.position)
+            occupiedFrom(table.begin);
+    block.size = end - block.position;
     return true;
 }
 
@@ -168,21 +174,19 @@ void Sector::readHeightmap(OpenBank const& bank)
     Block block {};
     if (!findHeightmapBlock(bank, block))
         return;
-    // Bytes past the end of the entry or the file read as 0. Read byte-wise so that
+    // Bytes past the end of the block or the file read as 0. Read byte-wise so that
     // a sample cut in two keeps the bytes it has.
     heightmap = new float[sampleCount]();
-    if (std::fseek(bank.file, static_cast<long>(block.position), SEEK_SET) == 0)
-        std::fread(heightmap, 1, block.size, bank.file);
+    if (std::fseek(bank.file.get(), static_cast<long>(block.position), SEEK_SET) == 0)
+        std::fread(heightmap, 1, block.size, bank.file.get());
 }
 
 bool Sector::holdHeightmap()
 {
     if (!heightmap && exists && !heightmapPreloaded()) {
         OpenBank bank = openBank("rb");
-        if (bank.file) {
+        if (bank.file)
             readHeightmap(bank);
-            std::fclose(bank.file);
-        }
     }
     return heightmap != nullptr;
 }
@@ -264,7 +268,7 @@ bool Sector::Save()
     bool saved = writeEdits(bank);
     // Closing writes whatever the stream still buffers: it can fail too.
     errno = 0;
-    if (std::fclose(bank.file) != 0 && saved)
+    if (std::fclose(bank.file.release()) != 0 && saved)
         saved = reportFailure("failed to write");
     if (saved) {
         delete[] unsaved;
@@ -277,35 +281,35 @@ bool Sector::Save()
 }
 
 // Writes the samples edited since the last save, within the block's part inside
-// its entry and the file, which keep their sizes. False when an edit could not
-// reach the file at the path: the entry is gone, a write failed, the edit lies
-// past the end of the block, or the path names another file by now.
+// the file, which keeps its size. False, with one line on standard error, when an
+// edit could not reach the file at the path: the entry is gone, a write failed,
+// the edit lies past the end of the block, or the path names another file by now.
 bool Sector::writeEdits(OpenBank const& bank)
 {
-    Block block {};
-    if (!findHeightmapBlock(bank, block)) {
-        std::cout << "no heightmap entry in " << bnkFileName << ", nothing saved" << std::endl;
-        // Edits wait in memory until the entry is back; without any there is
-        // nothing to lose.
-        return !holdsUnsavedEdits();
-    }
     if (!holdsUnsavedEdits())
         return true;
+    Block block {};
+    if (!findHeightmapBlock(bank, block))
+        return reportFailure("no heightmap entry in", "the edits wait for the next save");
 
-    long const fileSize = std::fseek(bank.file, 0, SEEK_END) == 0 ? std::ftell(bank.file) : -1;
+    FILE* const file = bank.file.get();
+    long const fileSize = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
     if (fileSize < 0)
         return reportFailure("failed to skeep");
-    // The part of the block the file holds now, up to the end of its entry.
+    // The part of the block the file holds now, up to whatever comes next.
     unsigned long const held = static_cast<unsigned long>(
         std::clamp(fileSize - static_cast<long>(block.position), 0l, static_cast<long>(block.size)));
-    if (held < heightmapBlockSize)
-        std::cout << "heightmap block cut short in " << bnkFileName << ", saved " << held << " bytes" << std::endl;
 
     bool reachedAll = true;
-    if (!writeUnsavedRuns(bank.file, block.position, held, reachedAll))
+    if (!writeUnsavedRuns(file, block.position, held, reachedAll) || !stillAtPath(file))
         return false;
     // An edit past the end waits in memory until the block is whole again.
-    return stillAtPath(bank.file) && reachedAll;
+    if (!reachedAll) {
+        std::string const reason = "it ends " + std::to_string(held)
+            + " bytes in and an edit lies past that point, so the edits wait for the next save";
+        return reportFailure("heightmap block cut short in", reason.c_str());
+    }
+    return true;
 }
 
 // Each run of adjacent unsaved samples in one write, as far as the first `held`
@@ -372,7 +376,7 @@ void Sector::readTerrainTexture(OpenBank const& bank)
     releaseTerrainTexture();
     unsigned long offset = 0;
     if (findEntry(bank, terrainTextureEntrySuffix, offset))
-        terrainTexture = load2DB(bank.file, offset);
+        terrainTexture = load2DB(bank.file.get(), offset);
 }
 
 void Sector::releaseTerrainTexture()
@@ -402,7 +406,6 @@ void Sector::Load()
         releaseHeightmap();
     for (TexturedModel* chunk : chunks)
         chunk->build();
-    std::fclose(bank.file);
 }
 
 void Sector::Unload()

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "gamedata/_BNKLoader.h"
 #include "math/BoundingBox.h"
 
 class ImageModel;
@@ -26,10 +28,12 @@ class TexturedModel;
 //   when needed, a save) reads its bank index again through that handle, and the
 //   readers take that index with the handle: a file rewritten since the last open
 //   is read and written at its own block or not at all.
-// - The block ends where its entry ends: at the next entry offset above it, or at
-//   the end of the file. Samples past that read 0; saving never writes past it,
-//   and answers false while an edit lies past it, so that the edit waits for the
-//   file to hold the whole block again.
+// - The block ends at the first byte above its start that anything else in the
+//   bank occupies: an entry that starts above the ".3dg" entry, the header, or one
+//   of the bank's tables; or at the end of the file. A block that starts inside one
+//   of those holds nothing. Samples past the end read 0; saving never writes past
+//   it, and answers false while an edit lies past it, so that the edit waits for
+//   the file to hold the whole block again.
 // - Saving writes only the samples edited since the last successful save (the
 //   unsaved marks), each run of adjacent ones in one write: what another tool
 //   wrote into the block meanwhile stays, but where the user edited.
@@ -38,12 +42,11 @@ class TexturedModel;
 //   it read itself; an unload releases it unless it holds unsaved edits, so an
 //   edit is never dropped or overwritten by a fresh read; a save that writes them
 //   releases it when the sector is not loaded, so the next read takes the file's.
-// - Saving reports a failure (the file does not open, seek or take the write, or
-//   its path names another file once written) as one line on standard error with
-//   the file's name and the reason, and answers false, so that the world keeps the
-//   sector to save again. A file that no longer holds the ".3dg" entry prints "no
-//   heightmap entry in F, nothing saved" and answers false too while the sector
-//   holds unsaved edits.
+// - Saving reports a failure (the file does not open, seek or take the write, no
+//   longer holds the ".3dg" entry, ends its block before an edit, or its path names
+//   another file once written) as one line on standard error with the file's name
+//   and the reason, and answers false, so that the world keeps the sector to save
+//   again. A save that succeeds prints nothing.
 class Sector {
 public:
     static constexpr int samplesPerSide = 257;
@@ -108,15 +111,20 @@ public:
     void Draw2d(ImageModel* quad, glm::mat4& viewProjection, unsigned int program);
 
 private:
-    // The bank file, open, with the index read through that same handle.
+    struct FileCloser {
+        void operator()(FILE* file) const { std::fclose(file); }
+    };
+    // The bank file, open, with its index and the extents of its header and tables
+    // read through that same handle. Closed with the object.
     struct OpenBank {
-        FILE* file;
+        std::unique_ptr<FILE, FileCloser> file;
         std::map<std::string, unsigned long> index;
+        std::vector<bnk::Extent> tables;
     };
     // The height-map block as the open file holds it now.
     struct Block {
         unsigned long position; // in the file
-        unsigned long size;     // bytes up to the end of its entry, at most heightmapBlockSize
+        unsigned long size;     // bytes up to whatever else the bank holds next, at most heightmapBlockSize
     };
 
     std::string entryName(char const* suffix) const;

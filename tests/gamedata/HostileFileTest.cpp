@@ -351,20 +351,23 @@ std::string const wrapSectorPath = "data/area-3/area-3-2/sector-3-2-5-7.bnk";
 
 // The block lies at the ".3dg" entry offset + 224 in 32 bits. An offset within
 // 224 of 4 GiB wraps that onto the bank's header: no block, nothing read, and
-// saving writes nothing. One further down puts the block past the end of the file.
+// saving writes nothing: holding no edit, it succeeds silently. One further down
+// puts the block past the end of the file: the edit cannot reach it, and the save
+// fails with one line on standard error.
 TEST(HostileFileTest, BlockPositionThatWrapsHoldsNoBlock)
 {
     struct Case {
         uint32_t entryOffset;
         bool heightmap;
-        std::string saved;
+        std::string errors; // of the save
     };
-    std::string const noBlock = "no heightmap entry in " + wrapSectorPath + ", nothing saved\n";
     Case const cases[] = {
-        { 0xFFFFFFFFu - 199, false, noBlock }, // 2^32 - 200: the block at byte 24
-        { 0xFFFFFFFFu - 223, false, noBlock }, // 2^32 - 224: at byte 0
-        { 0xFFFFFFFFu, false, noBlock },
-        { 0xFFFFFFFFu - 224, true, "heightmap block cut short in " + wrapSectorPath + ", saved 0 bytes\n" },
+        { 0xFFFFFFFFu - 199, false, "" }, // 2^32 - 200: the block at byte 24
+        { 0xFFFFFFFFu - 223, false, "" }, // 2^32 - 224: at byte 0
+        { 0xFFFFFFFFu, false, "" },
+        { 0xFFFFFFFFu - 224, true,
+            "heightmap block cut short in " + wrapSectorPath
+                + ": it ends 0 bytes in and an edit lies past that point, so the edits wait for the next save\n" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << "entry offset " << c.entryOffset);
@@ -384,7 +387,11 @@ TEST(HostileFileTest, BlockPositionThatWrapsHoldsNoBlock)
         sector.ResetIncreased();
         sector.IncreaseHeight(x, z, 50);
         EXPECT_EQ(sector.heightmap != nullptr, c.heightmap) << "an edit makes no height map";
-        EXPECT_EQ(outputOf([&] { sector.Save(); }), c.saved);
+        bool saved = !c.errors.empty();
+        Printed const printed = printedBy([&] { saved = sector.Save(); });
+        EXPECT_EQ(printed.output, "");
+        EXPECT_EQ(printed.errors, c.errors);
+        EXPECT_EQ(saved, c.errors.empty());
         EXPECT_TRUE(readFile(wrapSectorPath) == bytes) << "every byte as it was";
     }
 }

@@ -275,7 +275,10 @@ void heightmapBlockWrapping(std::string const& bytes)
     sector.ResetIncreased();
     sector.IncreaseHeight(sector.originX + 6, sector.originZ + 6, 50);
     EXPECT_EQ(sector.heightmap, nullptr);
-    EXPECT_EQ(outputOf([&] { sector.Save(); }), "no heightmap entry in " + sectorPath + ", nothing saved\n");
+    // No block, so no edit: the save has nothing to write and says nothing.
+    Printed const printed = printedBy([&] { sector.Save(); });
+    EXPECT_EQ(printed.output, "");
+    EXPECT_EQ(printed.errors, "");
     EXPECT_TRUE(readFile(sectorPath) == bytes) << "not a byte written";
 }
 

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "gamedata/_BNKLoader.h"
 #include "tests/support/BankIndexHook.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/HostileFiles.h"
@@ -30,6 +32,15 @@ using testsupport::writeSectorFile;
 namespace {
 
 class SectorTest : public SectorFixture {};
+
+// The lines a failed save of the example sector prints on standard error.
+std::string const noEntryLine
+    = "no heightmap entry in data/area-3/area-3-2/sector-3-2-5-7.bnk: the edits wait for the next save\n";
+std::string cutShortLine(size_t bytesInside)
+{
+    return "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk: it ends "
+        + std::to_string(bytesInside) + " bytes in and an edit lies past that point, so the edits wait for the next save\n";
+}
 
 TEST_F(SectorTest, OriginBoxAndPathFromTheGridIndex)
 {
@@ -285,8 +296,9 @@ TEST_F(SectorFixture, BankWithoutItsHeightMapEntry)
     EXPECT_EQ(sector.heightmap, nullptr);
 
     bool saved = false;
-    EXPECT_EQ(outputOf([&] { saved = sector.Save(); }),
-        "no heightmap entry in data/area-3/area-3-2/sector-3-2-5-7.bnk, nothing saved\n");
+    Printed const printed = printedBy([&] { saved = sector.Save(); });
+    EXPECT_EQ(printed.output, "");
+    EXPECT_EQ(printed.errors, "") << "a save that succeeds says nothing";
     EXPECT_TRUE(saved) << "holding no edit, it has nothing to lose: a world need not keep it listed";
     EXPECT_EQ(readFile(bankPath()), original);
 }
@@ -317,7 +329,6 @@ TEST_F(SectorFixture, EnterWritesOnlyWhereTheFileNowHoldsTheBlock)
         { "its block position wrapped", wrapped, std::nullopt },
         { "its entry moved", moved, moved.entryOffsets[1] },
     };
-    std::string const noEntry = "no heightmap entry in data/area-3/area-3-2/sector-3-2-5-7.bnk, nothing saved\n";
     for (int preLoad : { 1, 0 }) {
         for (Case const& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", height maps read at start: " << preLoad);
@@ -339,15 +350,15 @@ TEST_F(SectorFixture, EnterWritesOnlyWhereTheFileNowHoldsTheBlock)
 
             testsupport::writeFile(bankPath(), c.replacement.bytes);
             Printed const first = printedBy([&] { world->Save(); });
-            EXPECT_EQ(first.errors, "");
+            EXPECT_EQ(first.output, "");
             if (c.entryOffset) {
-                EXPECT_EQ(first.output, "");
+                EXPECT_EQ(first.errors, "");
                 EXPECT_TRUE(world->modifiedSectors.empty());
                 std::string const written = withBlock(c.replacement.bytes, *c.entryOffset + 224, edited);
                 EXPECT_EQ(firstDifference(readFile(bankPath()), written), "the same");
                 continue;
             }
-            EXPECT_EQ(first.output, noEntry);
+            EXPECT_EQ(first.errors, noEntryLine);
             EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { index }) << "kept to save again";
             EXPECT_EQ(firstDifference(readFile(bankPath()), c.replacement.bytes), "the same") << "not a byte written";
             ASSERT_NE(sector.heightmap, nullptr);
@@ -511,9 +522,9 @@ TEST_F(SectorFixture, EditsPastTheEndOfAFileCutShortWaitForItsReturn)
 
             std::string const cutShort = original.bytes.substr(0, blockAt + cut);
             testsupport::writeFile(bankPath(), cutShort);
-            EXPECT_EQ(outputOf([&] { level.world->Save(); }),
-                "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved " + std::to_string(cut)
-                    + " bytes\n");
+            Printed const failed = printedBy([&] { level.world->Save(); });
+            EXPECT_EQ(failed.output, "");
+            EXPECT_EQ(failed.errors, cutShortLine(cut));
             EXPECT_EQ(level.world->modifiedSectors, std::vector<unsigned int> { level.index }) << "kept to save again";
             EXPECT_EQ(firstDifference(readFile(bankPath()), cutShort), "the same") << "sample 0 is not edited";
             level.sector->Unload();
@@ -555,10 +566,10 @@ TEST_F(SectorFixture, BlockCutShortByTheEndOfTheFile)
         sector.IncreaseHeight(sector.originX + 3, sector.originZ, 7); // inside the file
         sector.IncreaseHeight(sector.originX + 768, sector.originZ + 768, 7); // past its end
         size_t const inFile = 4000 + c.partialSample.size();
-        std::string const cutShort = "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved "
-            + std::to_string(inFile) + " bytes\n";
         bool saved = true;
-        EXPECT_EQ(outputOf([&] { saved = sector.Save(); }), cutShort);
+        Printed const failed = printedBy([&] { saved = sector.Save(); });
+        EXPECT_EQ(failed.output, "");
+        EXPECT_EQ(failed.errors, cutShortLine(inFile));
         EXPECT_FALSE(saved) << "the edit past the end is still only in memory";
         EXPECT_TRUE(sector.holdsUnsavedEdits());
         ASSERT_EQ(readFile(bankPath()).size(), original.size());
@@ -570,7 +581,9 @@ TEST_F(SectorFixture, BlockCutShortByTheEndOfTheFile)
         // Edits inside the file only all reach it.
         Sector inside(3, 2, 5, 7);
         inside.IncreaseHeight(inside.originX + 3, inside.originZ, 7);
-        EXPECT_EQ(outputOf([&] { saved = inside.Save(); }), cutShort);
+        Printed const succeeded = printedBy([&] { saved = inside.Save(); });
+        EXPECT_EQ(succeeded.output, "");
+        EXPECT_EQ(succeeded.errors, "");
         EXPECT_TRUE(saved);
         EXPECT_FALSE(inside.holdsUnsavedEdits());
     }
@@ -586,8 +599,7 @@ TEST_F(SectorFixture, BlockPastTheEndOfTheFile)
     EXPECT_TRUE(sameBits(heightsOf(sector), std::vector<float>(Sector::sampleCount, 0.0f)));
     sector.IncreaseHeight(sector.originX, sector.originZ, 1);
     bool saved = true;
-    EXPECT_EQ(outputOf([&] { saved = sector.Save(); }),
-        "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved 0 bytes\n");
+    EXPECT_EQ(errorsOf([&] { saved = sector.Save(); }), cutShortLine(0));
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(bankPath()), original);
 }
@@ -655,58 +667,153 @@ TEST_F(SectorFixture, SaveWritesTheEditedSamplesAndNoOthers)
     }
 }
 
-// The index gives where entries start, not their sizes: a ".3dg" entry shrunk
-// below the block ends where the next entry starts. Reads take 0 past that point,
-// saves never write past it, and an edit past it keeps the sector listed.
-TEST_F(SectorFixture, TheBlockEndsWhereItsEntryEnds)
+// `bank` with one of its three tables (the header field at `offsetField` gives its
+// offset, counted from byte 8) copied to `to` and the header pointing there; the
+// file grows with 0xEE bytes where `to` lies past its end. The old copy stays,
+// unread.
+std::string withTableAt(std::string bank, uint32_t offsetField, uint32_t size, uint32_t to)
 {
+    namespace layout = testsupport::bankLayout;
+    std::string const table = bank.substr(testsupport::u32At(bank, offsetField) + layout::tableOffsetBase, size);
+    if (bank.size() < to + size)
+        bank.resize(to + size, '\xEE');
+    bank.replace(to, size, table);
+    testsupport::putU32(bank, offsetField, to - layout::tableOffsetBase);
+    return bank;
+}
+
+// A sector bank laid out so that something else of the bank follows the start of
+// the height-map block within its 264,196 bytes, and how many of them the block
+// keeps.
+struct BlockEndLayout {
+    std::string name;
+    std::string bytes;
+    uint32_t blockAt;
+    size_t held;
+};
+
+std::vector<BlockEndLayout> blockEndLayouts()
+{
+    namespace layout = testsupport::bankLayout;
     BankEntry const texture { sectorEntryName(example, "-c.2db"), "texture" };
     BankEntry const next { "next.bin", std::string(300000, '\x7f') }; // 3.4e38 when taken as heights
-    Bank const original = buildBank({ texture, heightmapEntry(example, distinctHeights()), next });
-    for (int preLoad : { 1, 0 }) {
-        for (bool readBefore : { true, false }) {
-            for (size_t heights : { 0, 1000, 66048 }) {
-                SCOPED_TRACE(testing::Message() << "shrunk to " << heights << " heights, read "
-                                                << (readBefore ? "before" : "after")
-                                                << " the shrink, height maps read at start: " << preLoad);
-                Options::preLoadHeightmap = preLoad;
-                std::vector<float> kept = distinctHeights();
-                kept.resize(heights);
-                Bank const shrunk = buildBank({ texture, heightmapEntry(example, kept), next });
-                uint32_t const blockAt = shrunk.entryOffsets[1] + 224;
-                size_t const held = heights * 4;
-                ASSERT_EQ(shrunk.entryOffsets[2], blockAt + held);
+    // The ".3dg" entry with its block cut to `bytes`, a sample cut in two keeping its first bytes.
+    auto shrunkTo = [](size_t bytes) {
+        std::vector<float> kept = distinctHeights();
+        kept.resize(bytes / 4);
+        return heightmapEntry(example, kept, std::string(bytes % 4, '\x11'));
+    };
+    std::vector<BlockEndLayout> layouts;
+    // The next entry starts inside the block, or inside the 224 bytes before it.
+    for (size_t bytes : { 0, 1001, 4000, 264192 }) {
+        Bank const bank = buildBank({ texture, shrunkTo(bytes), next });
+        layouts.push_back({ "the next entry " + std::to_string(bytes) + " bytes into the block", bank.bytes,
+            bank.entryOffsets[1] + 224, bytes });
+    }
+    Bank const tiny = buildBank({ texture, { sectorEntryName(example, ".3dg"), std::string(100, 'h') }, next });
+    layouts.push_back({ "the next entry 100 bytes into the \".3dg\" entry", tiny.bytes, tiny.entryOffsets[1] + 224, 0 });
 
-                testsupport::writeFile(bankPath(), readBefore ? original.bytes : shrunk.bytes);
-                StrokedWorld level(bankPath());
-                ASSERT_NE(level.sector, nullptr);
-                Sector& sector = *level.sector;
-                std::vector<float> seen;
-                if (readBefore) {
-                    sector.GetHeight(level.x, level.z); // with preload 0, reads now
-                    testsupport::writeFile(bankPath(), shrunk.bytes);
-                    seen = distinctHeights();
-                } else {
-                    seen = blockIn(shrunk.bytes, blockAt, held);
-                    int const pastTheEnd[] = { static_cast<int>(heights), 257 * 257 - 1 };
-                    for (int i : pastTheEnd)
-                        EXPECT_EQ(sector.GetHeight(sector.originX + 3 * (i % 257), sector.originZ + 3 * (i / 257)), 0.0f)
-                            << "sample " << i;
+    // The sizes of the three tables, which the writer lays out one after the other
+    // in front of the entries: header field and bytes.
+    auto tablesOf = [](Bank const& bank) {
+        auto at = [&](uint32_t field) { return testsupport::u32At(bank.bytes, field) + layout::tableOffsetBase; };
+        uint32_t const names = at(layout::nameTableOffsetAt);
+        uint32_t const numbers = at(layout::entryNumberTableOffsetAt);
+        return std::vector<std::pair<uint32_t, uint32_t>> {
+            { layout::entryTableOffsetAt, testsupport::u32At(bank.bytes, layout::entryCountAt) * layout::entryRecordSize },
+            { layout::nameTableOffsetAt, numbers - names },
+            { layout::entryNumberTableOffsetAt, bank.entryOffsets[0] - numbers },
+        };
+    };
+    // The ".3dg" entry last and cut just before the stroke, at sample (126, 133),
+    // the three tables right after it: under the stroke's centre.
+    size_t const beforeTheStroke = 133 * 257 + 126;
+    Bank const cut = buildBank({ texture, shrunkTo(beforeTheStroke * 4) });
+    std::string tablesAfter = cut.bytes;
+    uint32_t at = static_cast<uint32_t>(cut.bytes.size());
+    for (auto const& table : tablesOf(cut)) {
+        tablesAfter = withTableAt(tablesAfter, table.first, table.second, at);
+        at += table.second;
+    }
+    layouts.push_back(
+        { "the tables after the \".3dg\" entry", tablesAfter, cut.entryOffsets[1] + 224, beforeTheStroke * 4 });
+
+    Bank const whole = buildBank({ texture, heightmapEntry(example, distinctHeights()) });
+    uint32_t const blockAt = whole.entryOffsets[1] + 224;
+    auto const tables = tablesOf(whole);
+    layouts.push_back({ "the name table 4000 bytes into the block",
+        withTableAt(whole.bytes, tables[1].first, tables[1].second, blockAt + 4000), blockAt, 4000 });
+    layouts.push_back({ "the entry table across the block's start",
+        withTableAt(whole.bytes, tables[0].first, tables[0].second, blockAt - 20), blockAt, 0 });
+    return layouts;
+}
+
+std::map<std::string, unsigned long> indexOf(std::string const& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    std::map<std::string, unsigned long> index = loadBNK(file);
+    std::fclose(file);
+    return index;
+}
+
+// The index gives where entries start, not their sizes, and the tables may lie
+// anywhere: the block ends at the first byte above its start that another entry,
+// the header or a table occupies, and holds nothing when it starts inside one.
+// Reads take 0 past that point; a save writes the edits before it and nothing
+// past it, leaves the bank reading the same index, and keeps the sector listed
+// exactly while an edit lies past it. The heights are read from that file, or from
+// a whole one before it took its new layout.
+TEST_F(SectorFixture, TheBlockEndsWhereTheBankHoldsSomethingElse)
+{
+    Bank const whole = buildBank({ heightmapEntry(example, distinctHeights()) });
+    for (BlockEndLayout const& layout : blockEndLayouts()) {
+        for (int preLoad : { 1, 0 }) {
+            for (bool readBefore : { true, false }) {
+                for (bool pastTheEnd : { false, true }) {
+                    SCOPED_TRACE(testing::Message() << layout.name << ", read " << (readBefore ? "before" : "after")
+                                                    << " the change, edits " << (pastTheEnd ? "also past" : "before")
+                                                    << " its end, height maps read at start: " << preLoad);
+                    Options::preLoadHeightmap = preLoad;
+                    testsupport::writeFile(bankPath(), readBefore ? whole.bytes : layout.bytes);
+                    StrokedWorld level(bankPath());
+                    ASSERT_NE(level.sector, nullptr);
+                    Sector& sector = *level.sector;
+                    std::vector<float> seen;
+                    if (readBefore) {
+                        sector.GetHeight(level.x, level.z); // with preload 0, reads now
+                        testsupport::writeFile(bankPath(), layout.bytes);
+                        seen = distinctHeights();
+                    } else {
+                        seen = blockIn(layout.bytes, layout.blockAt, layout.held);
+                        // The first sample wholly past the end, and the last.
+                        for (size_t i : { (layout.held + 3) / 4, size_t(257 * 257 - 1) })
+                            EXPECT_EQ(sector.GetHeight(sector.originX + 3 * (i % 257), sector.originZ + 3 * (i / 257)), 0.0f)
+                                << "sample " << i << ", past the end";
+                    }
+                    std::map<std::string, unsigned long> const index = indexOf(bankPath());
+                    // Samples (9, 1) and (10, 1), 1064 bytes into the block; then a stroke
+                    // around sample (133, 133) and the far corner.
+                    level.world->IncreaseHeight(sector.originX + 30.5f, sector.originZ + 4.5f, 1, 0.5f);
+                    if (pastTheEnd) {
+                        level.stroke();
+                        level.world->IncreaseHeight(sector.originX + 768, sector.originZ + 768, 16, 0.5f);
+                    }
+                    std::vector<float> const edited = heightsOf(sector);
+                    bool editPastTheEnd = false;
+                    for (size_t i = 0; i < edited.size(); ++i)
+                        editPastTheEnd = editPastTheEnd || (std::memcmp(&edited[i], &seen[i], 4) != 0 && i * 4 + 4 > layout.held);
+
+                    Printed const saved = printedBy([&] { level.world->Save(); });
+                    EXPECT_EQ(saved.output, "");
+                    EXPECT_EQ(saved.errors, editPastTheEnd ? cutShortLine(layout.held) : "");
+                    EXPECT_EQ(level.world->modifiedSectors,
+                        editPastTheEnd ? std::vector<unsigned int> { level.index } : std::vector<unsigned int> {})
+                        << "listed exactly while an edit lies past the end";
+                    std::string const expected
+                        = withEditedSamples(layout.bytes, layout.blockAt, layout.held, edited, seen);
+                    EXPECT_EQ(firstDifference(readFile(bankPath()), expected), "the same");
+                    EXPECT_EQ(indexOf(bankPath()), index);
                 }
-                level.stroke();
-                level.world->IncreaseHeight(sector.originX + 768, sector.originZ + 768, 16, 0.5f);
-                std::vector<float> const edited = heightsOf(sector);
-
-                Printed const saved = printedBy([&] { level.world->Save(); });
-                EXPECT_EQ(saved.output, "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved "
-                        + std::to_string(held) + " bytes\n");
-                EXPECT_EQ(saved.errors, "");
-                EXPECT_EQ(level.world->modifiedSectors, std::vector<unsigned int> { level.index })
-                    << "kept while an edit lies past the end of the entry";
-                std::string const file = readFile(bankPath());
-                EXPECT_EQ(firstDifference(file.substr(shrunk.entryOffsets[2]), next.data), "the same")
-                    << "the next entry";
-                EXPECT_EQ(firstDifference(file, withEditedSamples(shrunk.bytes, blockAt, held, edited, seen)), "the same");
             }
         }
     }
@@ -743,55 +850,87 @@ TEST_F(SectorFixture, AHeightMapKeptForItsEditsIsLetGoOnceSaved)
 // Another tool replaces the bank file (writes a copy, renames it over the path)
 // or removes it while a save has it open. What the save wrote did not reach the
 // file at the path: it answers failure and keeps the edits, and the next Enter
-// writes them into the file now at the path.
+// writes them into the file now at the path. A bank file reached through a
+// symbolic link, to it or to its folder (a level kept on another disk), is the
+// file at the path: its saves succeed, and the link stays a link.
 TEST_F(SectorFixture, AnEditCountsAsSavedOnlyInTheFileAtItsPath)
 {
+    namespace fs = std::filesystem;
     Bank const original
         = buildBank({ { sectorEntryName(example, "-c.2db"), "texture" }, heightmapEntry(example, distinctHeights()) });
     uint32_t const blockAt = original.entryOffsets[1] + 224;
-    std::string const copyPath = bankPath() + ".copy";
+    enum class Link { none, toTheFile, toItsFolder };
+    enum class Meanwhile { nothing, copyRenamedOver, removed };
     struct Case {
         char const* name;
-        bool renamedOver; // else removed
-        char const* reason;
+        Link link;
+        Meanwhile meanwhile;
+        char const* reason; // of the first save's failure; null: it succeeds
     };
     Case const cases[] = {
-        { "a copy renamed over it", true, "replaced by another file during the save" },
-        { "removed", false, "No such file or directory" },
+        { "a copy renamed over it", Link::none, Meanwhile::copyRenamedOver, "replaced by another file during the save" },
+        { "removed", Link::none, Meanwhile::removed, "No such file or directory" },
+        { "reached through a link to the file", Link::toTheFile, Meanwhile::nothing, nullptr },
+        { "reached through a link to its folder", Link::toItsFolder, Meanwhile::nothing, nullptr },
+        { "a copy renamed over the file a link points to", Link::toTheFile, Meanwhile::copyRenamedOver,
+            "replaced by another file during the save" },
     };
+    fs::path const area = fs::path(bankPath()).parent_path();
     for (int preLoad : { 1, 0 }) {
         for (Case const& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", height maps read at start: " << preLoad);
             Options::preLoadHeightmap = preLoad;
-            testsupport::writeFile(bankPath(), original.bytes);
+            fs::remove_all(dataPath);
+            fs::remove_all("elsewhere");
+            fs::path file = bankPath();
+            if (c.link == Link::toTheFile) {
+                file = "elsewhere/bank.bnk";
+                fs::create_directories(area);
+                fs::create_directories(file.parent_path());
+                fs::create_symlink(fs::absolute(file), bankPath());
+            } else if (c.link == Link::toItsFolder) {
+                file = "elsewhere" / fs::path(bankPath()).filename();
+                fs::create_directories(area.parent_path());
+                fs::create_directories(file.parent_path());
+                fs::create_directory_symlink(fs::absolute(file.parent_path()), area);
+            }
+            testsupport::writeFile(file, original.bytes);
             StrokedWorld level(bankPath());
             ASSERT_NE(level.sector, nullptr);
+            ASSERT_TRUE(level.sector->exists);
             level.stroke();
 
-            testsupport::writeFile(copyPath, original.bytes);
-            testsupport::AfterBankIndexRead replace([&] {
-                if (c.renamedOver)
-                    std::filesystem::rename(copyPath, bankPath());
-                else
-                    std::filesystem::remove(bankPath());
+            fs::path const copy = file.string() + ".copy";
+            testsupport::writeFile(copy, original.bytes);
+            testsupport::AfterBankIndexRead meanwhile([&] {
+                if (c.meanwhile == Meanwhile::copyRenamedOver)
+                    fs::rename(copy, file);
+                else if (c.meanwhile == Meanwhile::removed)
+                    fs::remove(file);
             });
             Printed const first = printedBy([&] { level.world->Save(); });
-            EXPECT_TRUE(replace.ran());
+            EXPECT_TRUE(meanwhile.ran());
             EXPECT_EQ(first.output, "");
-            EXPECT_EQ(first.errors,
-                std::string("failed to write data/area-3/area-3-2/sector-3-2-5-7.bnk: ") + c.reason + "\n");
-            EXPECT_EQ(level.world->modifiedSectors, std::vector<unsigned int> { level.index }) << "kept to save again";
-            if (!c.renamedOver)
-                std::filesystem::rename(copyPath, bankPath());
-            EXPECT_EQ(firstDifference(readFile(bankPath()), original.bytes), "the same");
+            if (c.reason) {
+                EXPECT_EQ(first.errors,
+                    std::string("failed to write data/area-3/area-3-2/sector-3-2-5-7.bnk: ") + c.reason + "\n");
+                EXPECT_EQ(level.world->modifiedSectors, std::vector<unsigned int> { level.index }) << "kept to save again";
+                if (c.meanwhile == Meanwhile::removed)
+                    fs::rename(copy, file);
+                EXPECT_EQ(firstDifference(readFile(bankPath()), original.bytes), "the same");
 
-            Printed const retry = printedBy([&] { level.world->Save(); });
-            EXPECT_EQ(retry.output, "");
-            EXPECT_EQ(retry.errors, "");
+                Printed const retry = printedBy([&] { level.world->Save(); });
+                EXPECT_EQ(retry.output, "");
+                EXPECT_EQ(retry.errors, "");
+            } else {
+                EXPECT_EQ(first.errors, "");
+            }
             EXPECT_TRUE(level.world->modifiedSectors.empty());
             EXPECT_EQ(strokeDifference(readFile(bankPath()), original.bytes, blockAt), "the same");
+            EXPECT_EQ(fs::is_symlink(c.link == Link::toTheFile ? bankPath() : area.string()), c.link != Link::none);
         }
     }
+    fs::remove_all("elsewhere");
 }
 
 // A save of a file cut short inside the block counts as done when every edit not
@@ -826,8 +965,9 @@ TEST_F(SectorFixture, ACutFileTakesEveryUnsavedEditThatEndsInsideIt)
         testsupport::writeFile(bankPath(), cut);
         edit(c.sample);
         bool saved = !c.saved;
-        EXPECT_EQ(outputOf([&] { saved = sector.Save(); }),
-            "heightmap block cut short in data/area-3/area-3-2/sector-3-2-5-7.bnk, saved 4000 bytes\n");
+        Printed const printed = printedBy([&] { saved = sector.Save(); });
+        EXPECT_EQ(printed.output, "");
+        EXPECT_EQ(printed.errors, c.saved ? "" : cutShortLine(4000));
         EXPECT_EQ(saved, c.saved);
         EXPECT_EQ(sector.holdsUnsavedEdits(), !c.saved);
         std::string const expected = c.saved ? withBlock(cut, blockAt + 4 * c.sample, { sector.heightmap[c.sample] }) : cut;
