@@ -10,9 +10,9 @@
 // beyond its size; the start of its name tells which, and so which fuzz target's
 // corpus it joins, and how the file is laid out as that target's input. One table
 // holds the three together, so that no prefix can name a target without a layout:
-// the seed writer (fuzz/seeds.cpp) lays the files out by it and refuses a file
-// whose name tells no target, and the test suite checks that every file has its
-// target and that each layout gives the target the file's entries.
+// the seed corpus (fuzz/SeedCorpus.cpp) lays the files out by it, the seed writer
+// refuses a file whose name tells no target, and the test suite checks that every
+// file has its target and that each layout gives the target the file's entries.
 namespace testsupport {
 
 struct RegressionTarget {
