@@ -171,6 +171,34 @@ std::vector<Seed> settingsSeeds()
                        " [raycastsize=7\n[raycastsize=8\nraycastsize=1=2\n" } };
 }
 
+// A terrain texture and a ".3dg" entry with `samples` heights, as the bank writer
+// lays them out: the header, the entry, name and entry-number tables, the entries.
+Bank textureAndHeights(SectorGridIndex const& sector, size_t samples)
+{
+    std::vector<float> heights = distinctHeights();
+    heights.resize(samples);
+    return buildBank({ { sectorEntryName(sector, "-c.2db"), dxt1("terrain", 8, 8) }, heightmapEntry(sector, heights) });
+}
+
+// Banks whose tables the block meets: the name table inside the block, before the
+// edited sample, which the file still holds (the block ends at the table), and
+// the entry table across the block's start (the block holds nothing).
+std::vector<Seed> tablesAtTheBlock(SectorGridIndex const& sector)
+{
+    Bank const bank = textureAndHeights(sector, 18000);
+    auto tableAt = [&](uint32_t field) { return u32At(bank.bytes, field) + bankLayout::tableOffsetBase; };
+    uint32_t const entryTable = tableAt(bankLayout::entryTableOffsetAt);
+    uint32_t const nameTable = tableAt(bankLayout::nameTableOffsetAt);
+    uint32_t const numberTable = tableAt(bankLayout::entryNumberTableOffsetAt);
+    uint32_t const blockAt = bank.entryOffsets[1] + heightmapBlockOffset;
+    std::string const namesInside
+        = withTableAt(bank.bytes, bankLayout::nameTableOffsetAt, numberTable - nameTable, blockAt + 4000);
+    std::string const entriesAcross
+        = withTableAt(bank.bytes, bankLayout::entryTableOffsetAt, nameTable - entryTable, blockAt - 20);
+    return { { "name-table-inside-block", withSettingsByte(namesInside, 1 << 3) },
+        { "entry-table-across-block-start", withSettingsByte(entriesAcross, 0) } };
+}
+
 std::vector<Seed> sectorSeeds()
 {
     SectorGridIndex const sector = fuzzSector;
@@ -179,16 +207,16 @@ std::vector<Seed> sectorSeeds()
     half.resize(half.size() / 2);
     std::string const cutShort = buildBank({ heightmapEntry(sector, half) }).bytes;
     // A small file, so most runs are quick: a terrain texture and the first rows of a block.
-    std::vector<float> rows = distinctHeights();
-    rows.resize(600);
-    std::string const small
-        = buildBank({ { sectorEntryName(sector, "-c.2db"), dxt1("terrain", 8, 8) }, heightmapEntry(sector, rows) }).bytes;
+    std::string const small = textureAndHeights(sector, 600).bytes;
     // Settings bits: 1 halving, 2 and 4 the terrain texture preload, 8 and 16 the height map preload.
-    return { { "level-defaults", withSettingsByte(level, 1 | 1 << 3) },
+    std::vector<Seed> seeds = { { "level-defaults", withSettingsByte(level, 1 | 1 << 3) },
         { "level-textures-preloaded", withSettingsByte(level, 1 << 1 | 1 << 3) },
         { "level-heights-lazy", withSettingsByte(level, 0) },
         { "block-cut-short", withSettingsByte(cutShort, 2 << 3) },
         { "small", withSettingsByte(small, 1 << 1 | 1 << 3) } };
+    for (Seed& seed : tablesAtTheBlock(sector))
+        seeds.push_back(std::move(seed));
+    return seeds;
 }
 
 struct TargetSeeds {

@@ -168,6 +168,16 @@ Bank buildBank(std::vector<BankEntry> const& entries)
     return bank;
 }
 
+std::string withTableAt(std::string bank, uint32_t offsetField, uint32_t size, uint32_t to)
+{
+    std::string const table = bank.substr(u32At(bank, offsetField) + tableOffsetBase, size);
+    if (bank.size() < to + size)
+        bank.resize(to + size, '\xEE');
+    bank.replace(to, size, table);
+    putU32(bank, offsetField, to - tableOffsetBase);
+    return bank;
+}
+
 std::vector<uint32_t> writeBank(std::string const& path, std::vector<BankEntry> const& entries)
 {
     Bank bank = buildBank(entries);

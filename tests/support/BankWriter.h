@@ -57,6 +57,12 @@ Bank buildBank(std::vector<BankEntry> const& entries);
 // Writes buildBank(entries) to `path` and returns the entry offsets.
 std::vector<uint32_t> writeBank(std::string const& path, std::vector<BankEntry> const& entries);
 
+// `bank` with one of its three tables (the header field at `offsetField` gives its
+// offset, counted from byte 8), `size` bytes, copied to `to` and the header
+// pointing there; the file grows with 0xEE bytes where `to` lies past its end. The
+// old copy stays, unread. Lays a table inside or after the entries.
+std::string withTableAt(std::string bank, uint32_t offsetField, uint32_t size, uint32_t to);
+
 // Little-endian appenders for building entry data and hand-made tables.
 void appendU8(std::string& out, unsigned value);
 void appendU16(std::string& out, unsigned value);

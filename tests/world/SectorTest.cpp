@@ -667,21 +667,6 @@ TEST_F(SectorFixture, SaveWritesTheEditedSamplesAndNoOthers)
     }
 }
 
-// `bank` with one of its three tables (the header field at `offsetField` gives its
-// offset, counted from byte 8) copied to `to` and the header pointing there; the
-// file grows with 0xEE bytes where `to` lies past its end. The old copy stays,
-// unread.
-std::string withTableAt(std::string bank, uint32_t offsetField, uint32_t size, uint32_t to)
-{
-    namespace layout = testsupport::bankLayout;
-    std::string const table = bank.substr(testsupport::u32At(bank, offsetField) + layout::tableOffsetBase, size);
-    if (bank.size() < to + size)
-        bank.resize(to + size, '\xEE');
-    bank.replace(to, size, table);
-    testsupport::putU32(bank, offsetField, to - layout::tableOffsetBase);
-    return bank;
-}
-
 // A sector bank laid out so that something else of the bank follows the start of
 // the height-map block within its 264,196 bytes, and how many of them the block
 // keeps.
@@ -732,7 +717,7 @@ std::vector<BlockEndLayout> blockEndLayouts()
     std::string tablesAfter = cut.bytes;
     uint32_t at = static_cast<uint32_t>(cut.bytes.size());
     for (auto const& table : tablesOf(cut)) {
-        tablesAfter = withTableAt(tablesAfter, table.first, table.second, at);
+        tablesAfter = testsupport::withTableAt(tablesAfter, table.first, table.second, at);
         at += table.second;
     }
     layouts.push_back(
@@ -742,9 +727,9 @@ std::vector<BlockEndLayout> blockEndLayouts()
     uint32_t const blockAt = whole.entryOffsets[1] + 224;
     auto const tables = tablesOf(whole);
     layouts.push_back({ "the name table 4000 bytes into the block",
-        withTableAt(whole.bytes, tables[1].first, tables[1].second, blockAt + 4000), blockAt, 4000 });
+        testsupport::withTableAt(whole.bytes, tables[1].first, tables[1].second, blockAt + 4000), blockAt, 4000 });
     layouts.push_back({ "the entry table across the block's start",
-        withTableAt(whole.bytes, tables[0].first, tables[0].second, blockAt - 20), blockAt, 0 });
+        testsupport::withTableAt(whole.bytes, tables[0].first, tables[0].second, blockAt - 20), blockAt, 0 });
     return layouts;
 }
 
