@@ -120,16 +120,14 @@ std::string Sector::entryName(char const* suffix) const
     return name.str();
 }
 
-// Opens the bank file and reads its index and tables from that handle: whatever the
-// handle then reads or writes lies where the file as it is now puts it, even when
-// the file was rewritten since the last open.
+// Opens the bank file and reads its index from that handle: whatever the handle then
+// reads or writes lies where the file as it is now puts it, even when the file was
+// rewritten since the last open.
 Sector::OpenBank Sector::openBank(char const* mode) const
 {
-    OpenBank bank { std::unique_ptr<FILE, FileCloser>(std::fopen(bnkFileName.c_str(), mode)), {}, {} };
-    if (bank.file) {
+    OpenBank bank { std::unique_ptr<FILE, FileCloser>(std::fopen(bnkFileName.c_str(), mode)), {} };
+    if (bank.file)
         bank.index = loadBNK(bank.file.get());
-        bank.tables = loadBNKExtents(bank.file.get());
-    }
     return bank;
 }
 
@@ -148,7 +146,8 @@ bool Sector::findEntry(OpenBank const& bank, char const* suffix, unsigned long& 
 // missing one, holds no block. The index gives where entries start, not their
 // sizes, and the tables may lie anywhere, also after the entries: the block ends
 // at the first byte above its start that an entry starting above the ".3dg" entry,
-// the header or a table occupies, and holds nothing when it starts inside one.
+// the header or a table occupies, and holds nothing when it starts inside one. The
+// tables are read through the same handle, only here, where a block is wanted.
 bool Sector::findHeightmapBlock(OpenBank const& bank, Block& block) const
 {
     unsigned long offset = 0;
@@ -162,7 +161,7 @@ bool Sector::findHeightmapBlock(OpenBank const& bank, Block& block) const
     for (auto const& entry : bank.index)
         if (entry.second > offset)
             occupiedFrom(entry.second);
-    for (bnk::Extent const& table : bank.tables)
+    for (bnk::Extent const& table : loadBNKExtents(bank.file.get()))
         if (table.end > block.position)
             occupiedFrom(table.begin);
     block.size = end - block.position;

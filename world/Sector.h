@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "gamedata/_BNKLoader.h"
 #include "math/BoundingBox.h"
 
 class ImageModel;
@@ -114,12 +113,11 @@ private:
     struct FileCloser {
         void operator()(FILE* file) const { std::fclose(file); }
     };
-    // The bank file, open, with its index and the extents of its header and tables
-    // read through that same handle. Closed with the object.
+    // The bank file, open, with its index read through that same handle. Closed
+    // with the object.
     struct OpenBank {
         std::unique_ptr<FILE, FileCloser> file;
         std::map<std::string, unsigned long> index;
-        std::vector<bnk::Extent> tables;
     };
     // The height-map block as the open file holds it now.
     struct Block {

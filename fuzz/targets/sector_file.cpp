@@ -39,9 +39,10 @@ constexpr Point queries[] = { { 0.0f, 0.0f }, { 768.0f, 768.0f }, { -2.9f, 0.0f 
 constexpr Point edited = queries[3];
 // Where the edited sample's height lies in the block: a sample every 3 units, in
 // rows of 257, each a 4-byte float.
-constexpr size_t editedByte = (size_t(edited.z / Sector::sampleSpacing) * Sector::samplesPerSide
-                                  + size_t(edited.x / Sector::sampleSpacing))
-    * sizeof(float);
+constexpr float unitsPerSample = 3.0f;
+constexpr size_t samplesPerRow = 257;
+constexpr size_t editedByte
+    = (size_t(edited.z / unitsPerSample) * samplesPerRow + size_t(edited.x / unitsPerSample)) * sizeof(float);
 
 void applySettings(uint8_t bits)
 {
@@ -141,12 +142,6 @@ void loadAndUnload(Sector& sector)
         "GL names left after unloading");
 }
 
-std::map<std::string, unsigned long> bankIndex(std::string const& file)
-{
-    fuzz::InputFile input(reinterpret_cast<uint8_t const*>(file.data()), file.size());
-    return loadBNK(input.file);
-}
-
 // Names the first byte where the file after the save differs from what was expected.
 void requireSameBytes(std::string const& expected, std::string const& after, Block const& block, size_t sampleBegin)
 {
@@ -175,7 +170,7 @@ void requireSavedAsEdited(std::string const& before, Block const& block, std::op
     std::string const& after)
 {
     fuzz::require(after.size() == before.size(), "saving changed the file's size");
-    fuzz::require(bankIndex(after) == bankIndex(before), "saving changed the bank's index");
+    fuzz::require(testsupport::indexOfBank(after) == testsupport::indexOfBank(before), "saving changed the bank's index");
     size_t const sampleBegin = block.begin + editedByte;
     size_t const sampleEnd = sampleBegin + sizeof(float);
     std::string expected = before;

@@ -1,8 +1,11 @@
 #include "tests/support/BankWriter.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+
+#include "gamedata/_BNKLoader.h"
 
 namespace testsupport {
 
@@ -176,6 +179,16 @@ std::string withTableAt(std::string bank, uint32_t offsetField, uint32_t size, u
     bank.replace(to, size, table);
     putU32(bank, offsetField, to - tableOffsetBase);
     return bank;
+}
+
+std::map<std::string, unsigned long> indexOfBank(std::string const& bytes)
+{
+    FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    if (!file)
+        return {};
+    std::map<std::string, unsigned long> index = loadBNK(file);
+    std::fclose(file);
+    return index;
 }
 
 std::vector<uint32_t> writeBank(std::string const& path, std::vector<BankEntry> const& entries)

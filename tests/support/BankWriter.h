@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct Bank {
 // base name longer than 255 bytes) or for more than 65536 entries. A name given
 // twice is written twice; the reader keeps the later one.
 Bank buildBank(std::vector<BankEntry> const& entries);
+
+// The index loadBNK reads from a bank file's bytes.
+std::map<std::string, unsigned long> indexOfBank(std::string const& bytes);
 
 // Writes buildBank(entries) to `path` and returns the entry offsets.
 std::vector<uint32_t> writeBank(std::string const& path, std::vector<BankEntry> const& entries);

@@ -1,9 +1,7 @@
 #include "tests/support/RegressionTargets.h"
 
-#include <cstdio>
 #include <map>
 
-#include "gamedata/_BNKLoader.h"
 #include "tests/support/BankWriter.h"
 
 namespace testsupport {
@@ -17,22 +15,11 @@ constexpr unsigned char sectorSettings = 1 << 1 | 1 << 3;
 // The sector whose entries the regression files hold (tools/write_regression_files).
 SectorGridIndex const regressionSector { 0, 0, 0, 0 };
 
-// The bank's index, by entry name.
-std::map<std::string, unsigned long> indexOf(std::string const& bank)
-{
-    FILE* file = fmemopen(const_cast<char*>(bank.data()), bank.size(), "rb");
-    if (!file)
-        return {};
-    std::map<std::string, unsigned long> index = loadBNK(file);
-    std::fclose(file);
-    return index;
-}
-
 // A bank file laid out for a target that takes its entry offsets from the input's
 // first bytes: those offsets, then the bank.
 std::string behindOffsets(std::string const& bank, std::vector<std::string> const& entries)
 {
-    std::map<std::string, unsigned long> index = indexOf(bank);
+    std::map<std::string, unsigned long> index = indexOfBank(bank);
     std::vector<uint32_t> offsets;
     for (std::string const& entry : entries)
         offsets.push_back(uint32_t(sceneOffsetsLength + index[entry]));

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-#include "gamedata/_BNKLoader.h"
 #include "tests/support/BankIndexHook.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/HostileFiles.h"
@@ -733,14 +732,6 @@ std::vector<BlockEndLayout> blockEndLayouts()
     return layouts;
 }
 
-std::map<std::string, unsigned long> indexOf(std::string const& path)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    std::map<std::string, unsigned long> index = loadBNK(file);
-    std::fclose(file);
-    return index;
-}
-
 // The index gives where entries start, not their sizes, and the tables may lie
 // anywhere: the block ends at the first byte above its start that another entry,
 // the header or a table occupies, and holds nothing when it starts inside one.
@@ -775,7 +766,7 @@ TEST_F(SectorFixture, TheBlockEndsWhereTheBankHoldsSomethingElse)
                             EXPECT_EQ(sector.GetHeight(sector.originX + 3 * (i % 257), sector.originZ + 3 * (i / 257)), 0.0f)
                                 << "sample " << i << ", past the end";
                     }
-                    std::map<std::string, unsigned long> const index = indexOf(bankPath());
+                    std::map<std::string, unsigned long> const index = testsupport::indexOfBank(readFile(bankPath()));
                     // Samples (9, 1) and (10, 1), 1064 bytes into the block; then a stroke
                     // around sample (133, 133) and the far corner.
                     level.world->IncreaseHeight(sector.originX + 30.5f, sector.originZ + 4.5f, 1, 0.5f);
@@ -797,7 +788,7 @@ TEST_F(SectorFixture, TheBlockEndsWhereTheBankHoldsSomethingElse)
                     std::string const expected
                         = withEditedSamples(layout.bytes, layout.blockAt, layout.held, edited, seen);
                     EXPECT_EQ(firstDifference(readFile(bankPath()), expected), "the same");
-                    EXPECT_EQ(indexOf(bankPath()), index);
+                    EXPECT_EQ(testsupport::indexOfBank(readFile(bankPath())), index);
                 }
             }
         }
