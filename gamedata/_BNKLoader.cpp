@@ -1,5 +1,6 @@
 #include "gamedata/_BNKLoader.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -148,10 +149,26 @@ std::vector<unsigned long> readEntryNumbers(BankReader& in, unsigned long positi
     return numbers;
 }
 
-// The index, and in `extents` the header and the tables as far as they were read.
-std::map<std::string, unsigned long> readBank(FILE* file, std::vector<bnk::Extent>& extents)
+unsigned long fileSizeOf(FILE* file)
 {
-    std::map<std::string, unsigned long> index;
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    long const size = std::ftell(file);
+    return size < 0 ? 0 : static_cast<unsigned long>(size);
+}
+
+// A table read from `begin` up to where the reader stands, cut at the file's end:
+// skipping a record's unread bytes can take the reader past it.
+bnk::Extent readExtent(unsigned long begin, unsigned long end, unsigned long fileSize)
+{
+    return { std::min(begin, fileSize), std::min(end, fileSize) };
+}
+
+} // namespace
+
+bnk::Layout loadBNKLayout(FILE* file)
+{
+    bnk::Layout layout { {}, {}, {}, fileSizeOf(file) };
     BankReader in(file);
     in.seek(bnk::entryCountPosition);
     unsigned long entryCount = in.u32();
@@ -160,39 +177,30 @@ std::map<std::string, unsigned long> readBank(FILE* file, std::vector<bnk::Exten
     in.u32(); // read, not used
     unsigned long nameTable = tablePosition(in.u32());
     unsigned long entryNumberTable = tablePosition(in.u32());
-    extents.push_back({ 0, bnk::headerSize });
+    layout.extents.push_back(readExtent(0, bnk::headerSize, layout.fileSize));
     if (in.ended())
-        return index;
+        return layout;
 
-    std::vector<unsigned long> offsets = readEntryOffsets(in, entryTable, entryCount);
-    extents.push_back({ entryTable, in.position() });
+    layout.entryOffsets = readEntryOffsets(in, entryTable, entryCount);
+    layout.extents.push_back(readExtent(entryTable, in.position(), layout.fileSize));
     std::vector<std::string> names = readNames(in, nameTable);
-    extents.push_back({ nameTable, in.position() });
+    layout.extents.push_back(readExtent(nameTable, in.position(), layout.fileSize));
     std::vector<unsigned long> numbers = readEntryNumbers(in, entryNumberTable, entryCount);
-    extents.push_back({ entryNumberTable, entryCount == 0 ? entryNumberTable : in.position() });
+    layout.extents.push_back(
+        readExtent(entryNumberTable, entryCount == 0 ? entryNumberTable : in.position(), layout.fileSize));
 
     // Names past the entry count have no entry number; a number naming no
     // record read from the file gives no entry. A later name overrides an earlier one.
     for (size_t l = 0; l < names.size() && l < numbers.size(); ++l) {
-        if (numbers[l] < offsets.size())
-            index[names[l]] = offsets[numbers[l]];
+        if (numbers[l] < layout.entryOffsets.size())
+            layout.index[names[l]] = layout.entryOffsets[numbers[l]];
     }
-    return index;
+    return layout;
 }
-
-} // namespace
 
 std::map<std::string, unsigned long> loadBNK(FILE* file)
 {
-    std::vector<bnk::Extent> extents;
-    return readBank(file, extents);
-}
-
-std::vector<bnk::Extent> loadBNKExtents(FILE* file)
-{
-    std::vector<bnk::Extent> extents;
-    readBank(file, extents);
-    return extents;
+    return loadBNKLayout(file).index;
 }
 
 unsigned char futils_getNextUC(FILE* file)

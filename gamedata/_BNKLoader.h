@@ -26,22 +26,37 @@ struct Extent {
     unsigned long begin;
     unsigned long end;
 };
+
+// What one read of a bank's header and tables gives: the index, where every entry
+// record's entry starts (named or not), and the parts of the bank that are not
+// entries, so that a writer of entries can keep clear of them all.
+struct Layout {
+    std::map<std::string, unsigned long> index;
+    // The entry offset of every record read whole, in record order. A name given
+    // twice, a record that no entry number names and a name lost to a table cut
+    // short leave records here that the index does not name.
+    std::vector<unsigned long> entryOffsets;
+    // The header, then (when the header holds its fields) the entry, name and
+    // entry-number tables, each from where it starts to where the reader finished
+    // reading it, cut at the file's end. The entry-number table of a bank without
+    // entries is never read: it is empty, as is a table lying past the file's end.
+    std::vector<Extent> extents;
+    unsigned long fileSize; // when the read began; 0 when the file could not tell
+};
 } // namespace bnk
 
-// The bank index: entry name -> absolute file position of the entry.
+// The bank layout, read through `file` in one pass.
 //
 // Never reads past the file: a table cut short by the end of the file, counts
 // larger than the file could hold, or entry numbers that name no record give
 // only the entries that could be read in full. A second count byte of 0 adds
 // nothing to its group's name count; a group string shorter than four bytes
 // appends all of itself to its names.
-std::map<std::string, unsigned long> loadBNK(FILE* file);
+bnk::Layout loadBNKLayout(FILE* file);
 
-// The parts of the bank that are not entries: the header, then the entry, name and
-// entry-number tables, each from where it starts to where loadBNK finishes reading
-// it (a table cut short ends with the file; one never read is empty). Read through
-// `file` as loadBNK reads it, so that a writer of entries can keep clear of them.
-std::vector<bnk::Extent> loadBNKExtents(FILE* file);
+// The bank index: entry name -> absolute file position of the entry, as
+// loadBNKLayout reads it.
+std::map<std::string, unsigned long> loadBNK(FILE* file);
 
 // The next byte of the stream; 0 at the end of the file.
 unsigned char futils_getNextUC(FILE* file);

@@ -95,7 +95,7 @@ Sector::Sector(int areaX, int areaZ, int sectorX, int sectorZ)
     if (!bank.file)
         return;
     exists = true;
-    bnkIndex = bank.index;
+    bnkIndex = bank.layout.index;
     if (Options::preLoadTerrainTexture == 1)
         readTerrainTexture(bank);
     if (heightmapPreloaded())
@@ -120,34 +120,29 @@ std::string Sector::entryName(char const* suffix) const
     return name.str();
 }
 
-// Opens the bank file and reads its index from that handle: whatever the handle then
+// Opens the bank file and reads its layout from that handle: whatever the handle then
 // reads or writes lies where the file as it is now puts it, even when the file was
 // rewritten since the last open.
 Sector::OpenBank Sector::openBank(char const* mode) const
 {
     OpenBank bank { std::unique_ptr<FILE, FileCloser>(std::fopen(bnkFileName.c_str(), mode)), {} };
     if (bank.file)
-        bank.index = loadBNK(bank.file.get());
+        bank.layout = loadBNKLayout(bank.file.get());
     return bank;
 }
 
 // Looks without inserting: a missing entry must not read as offset 0.
 bool Sector::findEntry(OpenBank const& bank, char const* suffix, unsigned long& offset) const
 {
-    auto entry = bank.index.find(entryName(suffix));
-    if (entry == bank.index.end())
+    auto entry = bank.layout.index.find(entryName(suffix));
+    if (entry == bank.layout.index.end())
         return false;
     offset = entry->second;
     return true;
 }
 
-// The block lies at the ".3dg" entry offset + 224 as a 32-bit sum. A sum that
-// wraps past 4 GiB would land on the bank's own header: such an entry, like a
-// missing one, holds no block. The index gives where entries start, not their
-// sizes, and the tables may lie anywhere, also after the entries: the block ends
-// at the first byte above its start that an entry starting above the ".3dg" entry,
-// the header or a table occupies, and holds nothing when it starts inside one. The
-// tables are read through the same handle, only here, where a block is wanted.
+// Where the block lies and how much of it the file holds, by the rules in Sector.h.
+// A sum that wraps past 4 GiB would land on the bank's own header.
 bool Sector::findHeightmapBlock(OpenBank const& bank, Block& block) const
 {
     unsigned long offset = 0;
@@ -156,14 +151,16 @@ bool Sector::findHeightmapBlock(OpenBank const& bank, Block& block) const
     block.position = (offset + heightmapBlockOffset) & 0xFFFFFFFFul;
     if (block.position < offset)
         return false;
-    unsigned long end = block.position + heightmapBlockSize;
+    bnk::Layout const& layout = bank.layout;
+    unsigned long end = std::min(block.position + heightmapBlockSize, std::max(layout.fileSize, block.position));
+    // Whatever begins before the block's start but reaches into it leaves nothing.
     auto occupiedFrom = [&](unsigned long begin) { end = std::min(end, std::max(begin, block.position)); };
-    for (auto const& entry : bank.index)
-        if (entry.second > offset)
-            occupiedFrom(entry.second);
-    for (bnk::Extent const& table : loadBNKExtents(bank.file.get()))
-        if (table.end > block.position)
-            occupiedFrom(table.begin);
+    for (unsigned long entry : layout.entryOffsets)
+        if (entry > offset)
+            occupiedFrom(entry);
+    for (bnk::Extent const& part : layout.extents)
+        if (part.end > block.position)
+            occupiedFrom(part.begin);
     block.size = end - block.position;
     return true;
 }
@@ -257,8 +254,10 @@ bool Sector::holdsUnsavedEdits() const
 
 bool Sector::Save()
 {
+    if (!holdsUnsavedEdits())
+        return true;
     // r+b opens an existing file only: saving never creates or truncates one. The
-    // index and the block go through this one handle, so a file replaced meanwhile
+    // layout and the block go through this one handle, so a file replaced meanwhile
     // is never written at the offsets of another.
     errno = 0;
     OpenBank bank = openBank("r+b");
@@ -279,41 +278,26 @@ bool Sector::Save()
     return saved;
 }
 
-// Writes the samples edited since the last save, within the block's part inside
-// the file, which keeps its size. False, with one line on standard error, when an
-// edit could not reach the file at the path: the entry is gone, a write failed,
-// the edit lies past the end of the block, or the path names another file by now.
 bool Sector::writeEdits(OpenBank const& bank)
 {
-    if (!holdsUnsavedEdits())
-        return true;
     Block block {};
     if (!findHeightmapBlock(bank, block))
         return reportFailure("no heightmap entry in", "the edits wait for the next save");
-
-    FILE* const file = bank.file.get();
-    long const fileSize = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    if (fileSize < 0)
-        return reportFailure("failed to skeep");
-    // The part of the block the file holds now, up to whatever comes next.
-    unsigned long const held = static_cast<unsigned long>(
-        std::clamp(fileSize - static_cast<long>(block.position), 0l, static_cast<long>(block.size)));
-
     bool reachedAll = true;
-    if (!writeUnsavedRuns(file, block.position, held, reachedAll) || !stillAtPath(file))
+    if (!writeUnsavedRuns(bank.file.get(), block, reachedAll) || !stillAtPath(bank.file.get()))
         return false;
     // An edit past the end waits in memory until the block is whole again.
     if (!reachedAll) {
-        std::string const reason = "it ends " + std::to_string(held)
+        std::string const reason = "it ends " + std::to_string(block.size)
             + " bytes in and an edit lies past that point, so the edits wait for the next save";
         return reportFailure("heightmap block cut short in", reason.c_str());
     }
     return true;
 }
 
-// Each run of adjacent unsaved samples in one write, as far as the first `held`
-// bytes of the block at `position` go; reachedAll tells whether every one fit.
-bool Sector::writeUnsavedRuns(FILE* file, unsigned long position, unsigned long held, bool& reachedAll) const
+// Each run of adjacent unsaved samples in one write, as far as the block goes;
+// reachedAll tells whether every one fit.
+bool Sector::writeUnsavedRuns(FILE* file, Block const& block, bool& reachedAll) const
 {
     int first = 0;
     while (first < sampleCount) {
@@ -326,8 +310,8 @@ bool Sector::writeUnsavedRuns(FILE* file, unsigned long position, unsigned long 
             ++end;
         unsigned long const from = first * sizeof(float);
         unsigned long const to = end * sizeof(float);
-        unsigned long const reached = std::min(to, held);
-        if (from < reached && !writeBytes(file, position + from, heightmap + first, reached - from))
+        unsigned long const reached = std::min(to, block.size);
+        if (from < reached && !writeBytes(file, block.position + from, heightmap + first, reached - from))
             return false;
         reachedAll = reachedAll && reached == to;
         first = end;

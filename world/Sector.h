@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gamedata/_BNKLoader.h"
 #include "math/BoundingBox.h"
 
 class ImageModel;
@@ -19,33 +20,39 @@ class TexturedModel;
 // terrain texture and four chunk meshes.
 //
 // Height map choices beyond the plain record:
-// - A bank without the sector's own ".3dg" entry, or whose entry offset + 224
-//   wraps past 4 GiB (it would point into the bank's header), gives no height
-//   map: heights answer 0 (with a message), edits change nothing, saving writes
-//   nothing.
 // - Every open of the bank file (construction, a load, a read of the height map
-//   when needed, a save) reads its bank index again through that handle, and the
-//   readers take that index with the handle: a file rewritten since the last open
-//   is read and written at its own block or not at all.
-// - The block ends at the first byte above its start that anything else in the
-//   bank occupies: an entry that starts above the ".3dg" entry, the header, or one
-//   of the bank's tables; or at the end of the file. A block that starts inside one
-//   of those holds nothing. Samples past the end read 0; saving never writes past
-//   it, and answers false while an edit lies past it, so that the edit waits for
-//   the file to hold the whole block again.
-// - Saving writes only the samples edited since the last successful save (the
-//   unsaved marks), each run of adjacent ones in one write: what another tool
-//   wrote into the block meanwhile stays, but where the user edited.
+//   when needed, a save) reads the bank's layout again through that handle, and
+//   the readers take it with the handle: a file rewritten since the last open is
+//   read and written at its own block or not at all.
+// - The height-map block of an open bank lies at the sector's ".3dg" entry offset
+//   + 224, a 32-bit sum. A bank without that entry, or whose sum wraps past 4 GiB
+//   (it would point into the bank's header), has no block: heights answer 0 (with
+//   a message), edits change nothing.
+// - The index gives where entries start, not their sizes, and the tables may lie
+//   anywhere. The block ends at the first byte above its start where anything else
+//   in the bank begins: the header, a table, or any record of the entry table that
+//   starts above the ".3dg" entry's offset, whether or not a name maps to it; or
+//   at the end of the file. A block that starts inside one of those holds nothing.
+//   Samples past its end read 0.
 // - With Options::preLoadHeightmap other than 1 the height map is read when a
 //   load, a height query, an edit or a rebuild needs it. A load releases the copy
 //   it read itself; an unload releases it unless it holds unsaved edits, so an
 //   edit is never dropped or overwritten by a fresh read; a save that writes them
 //   releases it when the sector is not loaded, so the next read takes the file's.
-// - Saving reports a failure (the file does not open, seek or take the write, no
-//   longer holds the ".3dg" entry, ends its block before an edit, or its path names
-//   another file once written) as one line on standard error with the file's name
-//   and the reason, and answers false, so that the world keeps the sector to save
-//   again. A save that succeeds prints nothing.
+//
+// Saving:
+// - A sector without unsaved edits (the samples edited since the last successful
+//   save) answers true at once, prints nothing and opens no file, whatever its
+//   file: it has nothing to lose, and a world would otherwise keep it listed.
+// - Otherwise it writes only the unsaved samples, each run of adjacent ones in one
+//   write, and never past the block's end: what another tool wrote into the block
+//   meanwhile stays, but where the user edited.
+// - It answers false, keeping the unsaved marks so that the world keeps the sector
+//   to save again, when an edit could not reach the file at the path: the file
+//   does not open, seek or take the write, has no block, ends its block before an
+//   edit, or its path names another file once written. It then prints one line on
+//   standard error with the file's name and the reason. A save that succeeds
+//   prints nothing.
 class Sector {
 public:
     static constexpr int samplesPerSide = 257;
@@ -92,12 +99,7 @@ public:
     std::pair<int, int> GetTable(float x, float z) const;
     void ResetIncreased();
     void IncreaseHeight(float x, float z, float amount);
-    // Writes the samples edited since the last save into the height-map block, in
-    // place. False when edits could not reach the file at the path (it did not
-    // open, seek or take the write, no longer holds the block, ends its block
-    // before an edit, or was replaced meanwhile): they then stay marked. A
-    // sector without unsaved edits whose file holds no block answers true: it has
-    // nothing to lose, and a world would otherwise keep it listed for ever.
+    // Writes the unsaved samples into the height-map block in place (see above).
     bool Save();
     bool holdsUnsavedEdits() const;
 
@@ -113,16 +115,16 @@ private:
     struct FileCloser {
         void operator()(FILE* file) const { std::fclose(file); }
     };
-    // The bank file, open, with its index read through that same handle. Closed
+    // The bank file, open, with its layout read through that same handle. Closed
     // with the object.
     struct OpenBank {
         std::unique_ptr<FILE, FileCloser> file;
-        std::map<std::string, unsigned long> index;
+        bnk::Layout layout;
     };
     // The height-map block as the open file holds it now.
     struct Block {
         unsigned long position; // in the file
-        unsigned long size;     // bytes up to whatever else the bank holds next, at most heightmapBlockSize
+        unsigned long size;     // bytes up to whatever the bank holds next or its end, at most heightmapBlockSize
     };
 
     std::string entryName(char const* suffix) const;
@@ -130,7 +132,7 @@ private:
     OpenBank openBank(char const* mode) const;
     bool findHeightmapBlock(OpenBank const& bank, Block& block) const;
     bool writeEdits(OpenBank const& bank);
-    bool writeUnsavedRuns(FILE* file, unsigned long position, unsigned long held, bool& reachedAll) const;
+    bool writeUnsavedRuns(FILE* file, Block const& block, bool& reachedAll) const;
     bool writeBytes(FILE* file, unsigned long position, void const* bytes, unsigned long count) const;
     bool stillAtPath(FILE* file) const;
     bool reportFailure(char const* what, char const* reason = nullptr) const;

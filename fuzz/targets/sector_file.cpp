@@ -65,13 +65,13 @@ struct Block {
 
 // The parts of the bank other than the ".3dg" entry: the header, the tables, and
 // every entry above its offset, from that entry's offset on.
-std::vector<bnk::Extent> otherParts(FILE* file, unsigned long entryOffset,
-    std::map<std::string, unsigned long> const& index)
+std::vector<bnk::Extent> otherParts(FILE* file, unsigned long entryOffset)
 {
-    std::vector<bnk::Extent> parts = loadBNKExtents(file);
-    for (auto const& entry : index)
-        if (entry.second > entryOffset)
-            parts.push_back({ entry.second, ULONG_MAX });
+    bnk::Layout const layout = loadBNKLayout(file);
+    std::vector<bnk::Extent> parts = layout.extents;
+    for (unsigned long entry : layout.entryOffsets)
+        if (entry > entryOffset)
+            parts.push_back({ entry, ULONG_MAX });
     return parts;
 }
 
@@ -86,7 +86,7 @@ Block heightmapBlock(std::string const& file)
     if (begin < entry->second)
         return {};
     uint64_t end = std::min<uint64_t>(uint64_t(begin) + testsupport::heightmapBlockSize, file.size());
-    for (bnk::Extent const& part : otherParts(input.file, entry->second, index))
+    for (bnk::Extent const& part : otherParts(input.file, entry->second))
         if (part.begin < part.end && begin < part.end)
             end = std::min(end, std::max<uint64_t>(part.begin, begin));
     return { true, begin, size_t(std::max<uint64_t>(end, begin)) };

@@ -330,6 +330,7 @@ TEST(BNKLoaderTest, CorruptHeaderFields)
         { "entry table past the end", layout::entryTableOffsetAt, pastEnd, {} },
         { "name table past the end", layout::nameTableOffsetAt, pastEnd, {} },
         { "entry-number table past the end", layout::entryNumberTableOffsetAt, pastEnd, {} },
+        { "entry table just past the end", layout::entryTableOffsetAt, uint32_t(bank.bytes.size()), {} },
         { "table offset that wraps to the header", layout::nameTableOffsetAt, 0xFFFFFFFCu, {} },
     };
     for (Case const& c : cases) {
@@ -337,6 +338,7 @@ TEST(BNKLoaderTest, CorruptHeaderFields)
         std::string bytes = bank.bytes;
         putU32(bytes, c.position, c.value);
         EXPECT_EQ(indexOf(bytes), c.expected);
+        EXPECT_EQ(testsupport::indexOfBank(bytes), c.expected) << "the tests' helper reads a bank as the reader does";
     }
     // Counts far beyond the file read what is there and allocate no more.
     for (uint32_t count : { 0x100u, 0x101u, 0xFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu }) {
@@ -381,38 +383,59 @@ TEST(BNKLoaderTest, InconsistentTables)
     }
 }
 
-// The header and the three tables, each up to where the reader stopped: a hand-laid
-// bank of two entries with its header at 0 (64 bytes), its entry table at 64 (two
-// 20-byte records), its entry-number table at 104 (two bytes) and its 11-byte name
-// table at 106.
-TEST(BNKLoaderTest, ExtentsOfTheHeaderAndTables)
+// The header and the three tables, each up to where the reader stopped and no
+// further than the file's end, and the entry offset of every record read, named or
+// not: a hand-laid bank of two entries with its header at 0 (64 bytes), its entry
+// table at 64 (two 20-byte records), its entry-number table at 104 (two bytes) and
+// its 11-byte name table at 106.
+TEST(BNKLoaderTest, LayoutOfTheHeaderTablesAndRecords)
 {
     using Extents = std::vector<std::pair<unsigned long, unsigned long>>;
     std::string const names = bytes({ 0xFC, 2 }) + ".2db" + bytes({ 1 }) + "a" + bytes({ 1 }) + "b" + bytes({ 0 });
     std::string const whole = handBank({ 100, 110 }, names, bytes({ 0, 1 }));
     ASSERT_EQ(whole.size(), 117u);
+    std::string const twiceA = bytes({ 0xFC, 2 }) + ".2db" + bytes({ 1 }) + "a" + bytes({ 1 }) + "a" + bytes({ 0 });
+    std::string const onlyA = bytes({ 0xFC, 1 }) + ".2db" + bytes({ 1 }) + "a" + bytes({ 0 });
     struct Case {
         char const* name;
         std::string bank;
-        Extents expected; // header, entry table, name table, entry-number table
+        Extents extents; // header, entry table, name table, entry-number table
+        std::vector<unsigned long> entryOffsets;
+        Index index;
     };
     Case const cases[] = {
-        { "whole", whole, { { 0, 64 }, { 64, 104 }, { 106, 117 }, { 104, 106 } } },
-        { "cut inside the name table", whole.substr(0, 112), { { 0, 64 }, { 64, 104 }, { 106, 112 }, { 104, 106 } } },
+        { "whole", whole, { { 0, 64 }, { 64, 104 }, { 106, 117 }, { 104, 106 } }, { 100, 110 },
+            { { "a.2db", 100 }, { "b.2db", 110 } } },
+        { "cut inside the name table: the names are lost, not their records", whole.substr(0, 112),
+            { { 0, 64 }, { 64, 104 }, { 106, 112 }, { 104, 106 } }, { 100, 110 }, {} },
+        { "cut inside the last name: only that name is lost", whole.substr(0, 115),
+            { { 0, 64 }, { 64, 104 }, { 106, 115 }, { 104, 106 } }, { 100, 110 }, { { "a.2db", 100 } } },
         { "no entries: the name table is still read", handBank({}, names, ""),
-            { { 0, 64 }, { 64, 64 }, { 64, 75 }, { 64, 64 } } },
-        // The third record, at 104, is read whole and its unread 16 bytes skipped to 124,
-        // where the next record finds the end of the file.
+            { { 0, 64 }, { 64, 64 }, { 64, 75 }, { 64, 64 } }, {}, {} },
+        // Records at 64, 84 and 104 are read whole; the third holds the entry-number
+        // table and the name table's first two bytes. The next finds the end of the
+        // file. Two-byte entry numbers now, 256 and 764: they name no record.
         { "an entry count beyond the file: the entry and number tables run to its end",
-            handBank({ 100, 110 }, names, bytes({ 0, 1 }), 1000), { { 0, 64 }, { 64, 124 }, { 106, 117 }, { 104, 117 } } },
+            handBank({ 100, 110 }, names, bytes({ 0, 1 }), 1000), { { 0, 64 }, { 64, 117 }, { 106, 117 }, { 104, 117 } },
+            { 100, 110, 0x02FC0100 }, {} },
+        { "a name given twice keeps the later record", handBank({ 100, 110 }, twiceA, bytes({ 0, 1 })),
+            { { 0, 64 }, { 64, 104 }, { 106, 117 }, { 104, 106 } }, { 100, 110 }, { { "a.2db", 110 } } },
+        { "a record that no entry number names", handBank({ 100, 110 }, onlyA, bytes({ 0, 0 })),
+            { { 0, 64 }, { 64, 104 }, { 106, 115 }, { 104, 106 } }, { 100, 110 }, { { "a.2db", 100 } } },
+        { "a header cut short", whole.substr(0, 60), { { 0, 60 } }, {}, {} },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         BankFile bank(c.bank);
-        Extents got;
-        for (bnk::Extent const& extent : loadBNKExtents(bank.file))
-            got.emplace_back(extent.begin, extent.end);
-        EXPECT_EQ(got, c.expected);
+        bnk::Layout const got = loadBNKLayout(bank.file);
+        Extents extents;
+        for (bnk::Extent const& extent : got.extents)
+            extents.emplace_back(extent.begin, extent.end);
+        EXPECT_EQ(extents, c.extents);
+        EXPECT_EQ(got.entryOffsets, c.entryOffsets);
+        EXPECT_EQ(got.fileSize, c.bank.size());
+        EXPECT_EQ(got.index, c.index);
+        EXPECT_EQ(loadBNK(bank.file), got.index);
     }
 }
 

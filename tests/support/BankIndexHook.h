@@ -2,7 +2,8 @@
 
 #include <functional>
 
-// Runs an action once, right after the next bank index read (loadBNK) returns and
+// Runs an action once, right after the next read of a bank's layout and index
+// (loadBNKLayout, through which a sector reads its bank at every open) returns and
 // before its caller goes on with the file it still holds open: a way to change
 // the file at that exact moment, as another tool might. Only test_world links the
 // hook in (tests/support/hooks/BankIndexHook.cpp); the action is dropped with the

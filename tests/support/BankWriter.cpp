@@ -181,13 +181,21 @@ std::string withTableAt(std::string bank, uint32_t offsetField, uint32_t size, u
     return bank;
 }
 
+// Through a real file, as the editor reads one: a memory stream refuses to seek
+// past its end, and the reader, which checks no seek, would read on from where it
+// stood.
 std::map<std::string, unsigned long> indexOfBank(std::string const& bytes)
 {
-    FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    FILE* file = std::tmpfile();
     if (!file)
-        return {};
-    std::map<std::string, unsigned long> index = loadBNK(file);
+        throw std::runtime_error("cannot make a temporary file for a bank's index");
+    bool const written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    std::map<std::string, unsigned long> index;
+    if (written)
+        index = loadBNK(file);
     std::fclose(file);
+    if (!written)
+        throw std::runtime_error("cannot write a bank's bytes to a temporary file");
     return index;
 }
 

@@ -55,7 +55,8 @@ struct Bank {
 // twice is written twice; the reader keeps the later one.
 Bank buildBank(std::vector<BankEntry> const& entries);
 
-// The index loadBNK reads from a bank file's bytes.
+// The index loadBNK reads from a bank file holding `bytes`. Throws
+// std::runtime_error when no temporary file takes them.
 std::map<std::string, unsigned long> indexOfBank(std::string const& bytes);
 
 // Writes buildBank(entries) to `path` and returns the entry offsets.

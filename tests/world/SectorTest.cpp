@@ -302,76 +302,6 @@ TEST_F(SectorFixture, BankWithoutItsHeightMapEntry)
     EXPECT_EQ(readFile(bankPath()), original);
 }
 
-// The file changes between the edit and Enter. A file that has lost the sector's
-// ".3dg" entry, or whose entry now names no block, takes nothing: the save says
-// so, answers failure and the world keeps the sector listed with its edits; once
-// the file is back the next Enter writes them. A file whose entry moved takes the
-// block at its new place and nothing at the old one.
-TEST_F(SectorFixture, EnterWritesOnlyWhereTheFileNowHoldsTheBlock)
-{
-    std::vector<float> const heights = distinctHeights();
-    BankEntry const texture { sectorEntryName(example, "-c.2db"), "texture" };
-    Bank const original = buildBank({ heightmapEntry(example, heights), texture });
-    Bank wrapped = original;
-    testsupport::setEntryOffset(wrapped, 0, 0xFFFFFFFFu - 199); // the block would start at byte 24
-    Bank const moved
-        = buildBank({ { "filler.bin", std::string(1000, 'f') }, heightmapEntry(example, heights), texture });
-    struct Case {
-        char const* name;
-        Bank replacement;
-        std::optional<uint32_t> entryOffset; // of the entry in the replacement; none: no block
-    };
-    Case const cases[] = {
-        // The same bytes in the same places, the entry named for another sector.
-        { "its entry renamed", buildBank({ heightmapEntry({ 3, 2, 5, 6 }, heights), texture }), std::nullopt },
-        { "its entry removed", buildBank({ texture }), std::nullopt },
-        { "its block position wrapped", wrapped, std::nullopt },
-        { "its entry moved", moved, moved.entryOffsets[1] },
-    };
-    for (int preLoad : { 1, 0 }) {
-        for (Case const& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << ", height maps read at start: " << preLoad);
-            Options::preLoadHeightmap = preLoad;
-            testsupport::writeFile(bankPath(), original.bytes);
-            std::unique_ptr<World> world(new World());
-            auto const found = std::find_if(world->sectors.begin(), world->sectors.end(),
-                [&](Sector const* s) { return s->bnkFileName == bankPath(); });
-            ASSERT_NE(found, world->sectors.end());
-            Sector& sector = **found;
-            unsigned int const index = static_cast<unsigned int>(found - world->sectors.begin());
-            float const x = sector.originX + 400;
-            float const z = sector.originZ + 400;
-            world->UpdatePlayerZoneBB(Nimbrel::Math::Vector3(x, 100, z));
-            world->IncreaseHeight(x, z, 16, 0.5f);
-            ASSERT_EQ(world->modifiedSectors, std::vector<unsigned int> { index });
-            std::vector<float> const edited = heightsOf(sector);
-            ASSERT_FALSE(sameBits(edited, heights));
-
-            testsupport::writeFile(bankPath(), c.replacement.bytes);
-            Printed const first = printedBy([&] { world->Save(); });
-            EXPECT_EQ(first.output, "");
-            if (c.entryOffset) {
-                EXPECT_EQ(first.errors, "");
-                EXPECT_TRUE(world->modifiedSectors.empty());
-                std::string const written = withBlock(c.replacement.bytes, *c.entryOffset + 224, edited);
-                EXPECT_EQ(firstDifference(readFile(bankPath()), written), "the same");
-                continue;
-            }
-            EXPECT_EQ(first.errors, noEntryLine);
-            EXPECT_EQ(world->modifiedSectors, std::vector<unsigned int> { index }) << "kept to save again";
-            EXPECT_EQ(firstDifference(readFile(bankPath()), c.replacement.bytes), "the same") << "not a byte written";
-            ASSERT_NE(sector.heightmap, nullptr);
-            EXPECT_TRUE(sameBits(heightsOf(sector), edited));
-
-            testsupport::writeFile(bankPath(), original.bytes);
-            EXPECT_EQ(outputOf([&] { world->Save(); }), "");
-            EXPECT_TRUE(world->modifiedSectors.empty());
-            std::string const written = withBlock(original.bytes, original.entryOffsets[0] + 224, edited);
-            EXPECT_EQ(firstDifference(readFile(bankPath()), written), "the same");
-        }
-    }
-}
-
 // The sector (3, 2, 5, 7) in a world, and a stroke of +0.5 of radius 16 around the
 // point 400 units into it on both axes.
 struct StrokedWorld {
@@ -397,6 +327,94 @@ struct StrokedWorld {
 
     void stroke() { world->IncreaseHeight(x, z, 16, 0.5f); }
 };
+
+// The file changes between the edit and Enter. A file that has lost the sector's
+// ".3dg" entry, or whose entry now names no block, takes nothing: the save says
+// so, answers failure and the world keeps the sector listed with its edits; once
+// the file is back the next Enter writes them. A file whose entry moved takes the
+// block at its new place and nothing at the old one. A sector whose bank held no
+// entry at the stroke took no edit, though the world listed it: whatever then
+// becomes of its file, Enter has nothing to write, says nothing and lets it go.
+TEST_F(SectorFixture, EnterWritesOnlyWhereTheFileNowHoldsTheBlock)
+{
+    std::vector<float> const heights = distinctHeights();
+    BankEntry const texture { sectorEntryName(example, "-c.2db"), "texture" };
+    Bank const original = buildBank({ heightmapEntry(example, heights), texture });
+    // The same bytes in the same places, the entry named for another sector.
+    Bank const renamed = buildBank({ heightmapEntry({ 3, 2, 5, 6 }, heights), texture });
+    Bank wrapped = original;
+    testsupport::setEntryOffset(wrapped, 0, 0xFFFFFFFFu - 199); // the block would start at byte 24
+    Bank const moved
+        = buildBank({ { "filler.bin", std::string(1000, 'f') }, heightmapEntry(example, heights), texture });
+    enum class Then { rewritten, removed, madeAFolder };
+    struct Case {
+        char const* name;
+        Bank atTheStroke;
+        Then then;
+        Bank replacement; // when rewritten
+        std::optional<uint32_t> entryOffset; // of the entry in the replacement; none: no block
+    };
+    Case const cases[] = {
+        { "its entry renamed", original, Then::rewritten, renamed, std::nullopt },
+        { "its entry removed", original, Then::rewritten, buildBank({ texture }), std::nullopt },
+        { "its block position wrapped", original, Then::rewritten, wrapped, std::nullopt },
+        { "its entry moved", original, Then::rewritten, moved, moved.entryOffsets[1] },
+        { "a file without its entry, then removed", renamed, Then::removed, {}, std::nullopt },
+        { "a file without its entry, then made a folder", renamed, Then::madeAFolder, {}, std::nullopt },
+    };
+    for (int preLoad : { 1, 0 }) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", height maps read at start: " << preLoad);
+            Options::preLoadHeightmap = preLoad;
+            std::filesystem::remove_all(bankPath());
+            testsupport::writeFile(bankPath(), c.atTheStroke.bytes);
+            StrokedWorld level(bankPath());
+            ASSERT_NE(level.sector, nullptr);
+            Sector& sector = *level.sector;
+            level.stroke();
+            ASSERT_EQ(level.world->modifiedSectors, std::vector<unsigned int> { level.index });
+
+            if (c.then != Then::rewritten) {
+                EXPECT_EQ(sector.heightmap, nullptr);
+                std::filesystem::remove(bankPath());
+                if (c.then == Then::madeAFolder)
+                    std::filesystem::create_directory(bankPath());
+                Printed const saved = printedBy([&] { level.world->Save(); });
+                EXPECT_EQ(saved.output, "");
+                EXPECT_EQ(saved.errors, "");
+                EXPECT_TRUE(level.world->modifiedSectors.empty()) << "nothing to save: nothing left listed";
+                EXPECT_EQ(std::filesystem::is_directory(bankPath()), c.then == Then::madeAFolder);
+                EXPECT_EQ(fileExists(bankPath()), c.then == Then::madeAFolder) << "no file made";
+                continue;
+            }
+            std::vector<float> const edited = heightsOf(sector);
+            ASSERT_FALSE(sameBits(edited, heights));
+
+            testsupport::writeFile(bankPath(), c.replacement.bytes);
+            Printed const first = printedBy([&] { level.world->Save(); });
+            EXPECT_EQ(first.output, "");
+            if (c.entryOffset) {
+                EXPECT_EQ(first.errors, "");
+                EXPECT_TRUE(level.world->modifiedSectors.empty());
+                std::string const written = withBlock(c.replacement.bytes, *c.entryOffset + 224, edited);
+                EXPECT_EQ(firstDifference(readFile(bankPath()), written), "the same");
+                continue;
+            }
+            EXPECT_EQ(first.errors, noEntryLine);
+            EXPECT_EQ(level.world->modifiedSectors, std::vector<unsigned int> { level.index }) << "kept to save again";
+            EXPECT_EQ(firstDifference(readFile(bankPath()), c.replacement.bytes), "the same") << "not a byte written";
+            ASSERT_NE(sector.heightmap, nullptr);
+            EXPECT_TRUE(sameBits(heightsOf(sector), edited));
+
+            testsupport::writeFile(bankPath(), original.bytes);
+            EXPECT_EQ(outputOf([&] { level.world->Save(); }), "");
+            EXPECT_TRUE(level.world->modifiedSectors.empty());
+            std::string const written = withBlock(original.bytes, original.entryOffsets[0] + 224, edited);
+            EXPECT_EQ(firstDifference(readFile(bankPath()), written), "the same");
+        }
+    }
+    std::filesystem::remove_all(bankPath());
+}
 
 // Sample (133, 133) lies under the stroke's centre, 400 units in.
 int const strokeCentre = 133;
@@ -729,6 +747,32 @@ std::vector<BlockEndLayout> blockEndLayouts()
         testsupport::withTableAt(whole.bytes, tables[1].first, tables[1].second, blockAt + 4000), blockAt, 4000 });
     layouts.push_back({ "the entry table across the block's start",
         testsupport::withTableAt(whole.bytes, tables[0].first, tables[0].second, blockAt - 20), blockAt, 0 });
+
+    // Entries that no name of the index maps to, 4000 bytes into the block, with
+    // the stroke and the far corner inside them.
+    Bank const twice = buildBank({ texture, shrunkTo(4000), next, { "next.bin", "named" } });
+    layouts.push_back({ "a name given twice: the earlier entry keeps none", twice.bytes, twice.entryOffsets[1] + 224, 4000 });
+
+    // Records 0, 1 and 2 take entry numbers 0, 1 and 2, one byte each, in the
+    // order of the names' groups: "-c.2db", ".3dg", ".bin".
+    Bank const unnumbered = buildBank({ texture, shrunkTo(4000), next });
+    std::string renumbered = unnumbered.bytes;
+    renumbered[testsupport::u32At(renumbered, layout::entryNumberTableOffsetAt) + layout::tableOffsetBase + 2] = 0;
+    layouts.push_back({ "a record that no entry number names", renumbered, unnumbered.entryOffsets[1] + 224, 4000 });
+
+    // The tables moved past the entries, the name table last, and the file cut
+    // inside the last name, "next": "next.bin" keeps its record but not its name.
+    std::string nameLost = unnumbered.bytes;
+    uint32_t end = static_cast<uint32_t>(nameLost.size());
+    auto const unnumberedTables = tablesOf(unnumbered);
+    for (size_t table : { 0, 2, 1 }) {
+        nameLost = testsupport::withTableAt(
+            nameLost, unnumberedTables[table].first, unnumberedTables[table].second, end);
+        end += unnumberedTables[table].second;
+    }
+    nameLost.resize(nameLost.size() - 3); // "xt" and the 0 lead byte
+    layouts.push_back({ "a name table cut short by the file's end, which loses the next entry's name", nameLost,
+        unnumbered.entryOffsets[1] + 224, 4000 });
     return layouts;
 }
 

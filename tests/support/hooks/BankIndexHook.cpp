@@ -1,14 +1,14 @@
 #include "tests/support/BankIndexHook.h"
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <utility>
 
-// The test binary links with --wrap for loadBNK(FILE*)'s mangled name, so every
-// call of it from the editor's code lands in __wrap_..., and __real_... is loadBNK.
-using BankIndex = std::map<std::string, unsigned long>;
-extern "C" BankIndex __real__Z7loadBNKB5cxx11P8_IO_FILE(FILE* file);
+#include "gamedata/_BNKLoader.h"
+
+// The test binary links with --wrap for loadBNKLayout(FILE*)'s mangled name, so
+// every call of it from outside the bank reader lands in __wrap_..., and __real_...
+// is loadBNKLayout.
+extern "C" bnk::Layout __real__Z13loadBNKLayoutP8_IO_FILE(FILE* file);
 
 namespace {
 
@@ -17,16 +17,16 @@ bool pendingRan = false;
 
 } // namespace
 
-extern "C" BankIndex __wrap__Z7loadBNKB5cxx11P8_IO_FILE(FILE* file)
+extern "C" bnk::Layout __wrap__Z13loadBNKLayoutP8_IO_FILE(FILE* file)
 {
-    BankIndex index = __real__Z7loadBNKB5cxx11P8_IO_FILE(file);
+    bnk::Layout layout = __real__Z13loadBNKLayoutP8_IO_FILE(file);
     if (pending) {
         std::function<void()> action = std::move(pending);
         pending = nullptr;
         pendingRan = true;
         action();
     }
-    return index;
+    return layout;
 }
 
 namespace testsupport {
