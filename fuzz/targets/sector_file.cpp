@@ -59,8 +59,8 @@ constexpr size_t extensionLength = 4;     // characters of a group string that e
 constexpr char extensionMark = '.';
 
 // Little-endian fields of the file's bytes. A byte past the end reads as 0 and marks
-// the reader as ended until its next seek, as the format's reader does; where it
-// stands is never past the end.
+// the reader as ended until its next seek, as the format's reader does; the
+// position it tells is never past the end.
 class FieldReader {
 public:
     explicit FieldReader(std::string const& bytes) : bytes(bytes) {}
@@ -114,7 +114,7 @@ struct Span {
 };
 
 struct BankLayout {
-    std::vector<uint32_t> entryOffsets; // of each record the file holds the offset of, in record order
+    std::vector<uint32_t> entryOffsets; // in record order, up to the first whose offset the file cuts short
     std::vector<Span> parts;            // the header, then the entry, name and entry-number tables
     std::map<std::string, uint32_t> index;
 };
