@@ -52,14 +52,28 @@ testsupport::TempDir& scratch()
     return folder;
 }
 
+std::string& seedName()
+{
+    static std::string name;
+    return name;
+}
+
 } // namespace
 
 void require(bool condition, char const* what)
 {
     if (condition)
         return;
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    if (seedName().empty())
+        std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    else
+        std::fprintf(stderr, "fuzz check failed on seed %s: %s\n", seedName().c_str(), what);
     std::abort();
+}
+
+void nameSeed(std::string const& name)
+{
+    seedName() = name;
 }
 
 std::string const& scratchFolder()

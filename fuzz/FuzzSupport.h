@@ -11,8 +11,12 @@
 namespace fuzz {
 
 // Prints the message and aborts when the condition fails: libFuzzer then keeps the
-// input as a finding.
+// input as a finding. The message names the seed, where one is named.
 void require(bool condition, char const* what);
+
+// Names the seed that the checks run on from now, for require's message: the replay
+// names each of its seeds, while libFuzzer keeps a failing input itself.
+void nameSeed(std::string const& name);
 
 // A folder of this process alone, removed when it exits.
 std::string const& scratchFolder();

@@ -199,6 +199,50 @@ std::vector<Seed> tablesAtTheBlock(SectorGridIndex const& sector)
         { "entry-table-across-block-start", withSettingsByte(entriesAcross, 0) } };
 }
 
+// Entries that the block meets, placed from the ".3dg" entry offset: the sector
+// target edits a sample in row 66 of the block, rows of 257 four-byte samples.
+constexpr uint32_t blockRowBytes = 257 * 4;
+constexpr uint32_t beforeEditedRow = heightmapBlockOffset + 64 * blockRowBytes;
+constexpr uint32_t insideEntryHead = heightmapBlockOffset / 2;
+
+// `bank` with the offset of entry record `record` set `at` bytes past the ".3dg"
+// entry offset (the second entry of the banks below).
+std::string withRecordAt(Bank bank, size_t record, uint32_t at)
+{
+    uint32_t const entryTable = u32At(bank.bytes, bankLayout::entryTableOffsetAt) + bankLayout::tableOffsetBase;
+    putU32(bank.bytes, entryTable + record * bankLayout::entryRecordSize, bank.entryOffsets[1] + at);
+    return bank.bytes;
+}
+
+// Banks whose entries the block meets, the ".3dg" entry holding the edited row:
+// - an entry that starts inside the ".3dg" entry's bytes before the block, which
+//   then holds nothing;
+// - an entry that no name maps to, inside the block before the edited sample: its
+//   name's entry number is rewritten to name the texture's record instead; the
+//   heights are 0 from that entry on, so only a save that writes into it shows;
+// - the same name given twice after the ".3dg" entry, the earlier entry, which no
+//   index holds, inside the block before the edited sample.
+std::vector<Seed> entriesAtTheBlock(SectorGridIndex const& sector)
+{
+    std::vector<float> heights = distinctHeights();
+    heights.resize(18000); // rows 0 to 70
+    BankEntry const distinctRows = heightmapEntry(sector, heights);
+    std::fill(heights.begin() + (beforeEditedRow - heightmapBlockOffset) / sizeof(float), heights.end(), 0.0f);
+    BankEntry const zeroRows = heightmapEntry(sector, heights);
+    BankEntry const texture = { sectorEntryName(sector, "-c.2db"), dxt1("terrain", 8, 8) };
+    BankEntry const other = { "other.3dd", "" }; // moved, or at the end of the file
+
+    Bank const unnamed = buildBank({ texture, zeroRows, other });
+    std::string unnamedBytes = withRecordAt(unnamed, 2, beforeEditedRow);
+    uint32_t const numberTable = u32At(unnamedBytes, bankLayout::entryNumberTableOffsetAt) + bankLayout::tableOffsetBase;
+    unnamedBytes[numberTable + 2] = 0; // "other.3dd", the last name, now names record 0
+    Bank const repeated = buildBank({ texture, distinctRows, other, other });
+    Bank const insideHead = buildBank({ texture, distinctRows, other });
+    return { { "entry-inside-3dg-head", withSettingsByte(withRecordAt(insideHead, 2, insideEntryHead), 2 << 3) },
+        { "unnamed-entry-inside-block", withSettingsByte(unnamedBytes, 1 << 3) },
+        { "repeated-name-inside-block", withSettingsByte(withRecordAt(repeated, 2, beforeEditedRow), 0) } };
+}
+
 std::vector<Seed> sectorSeeds()
 {
     SectorGridIndex const sector = fuzzSector;
@@ -215,6 +259,8 @@ std::vector<Seed> sectorSeeds()
         { "block-cut-short", withSettingsByte(cutShort, 2 << 3) },
         { "small", withSettingsByte(small, 1 << 1 | 1 << 3) } };
     for (Seed& seed : tablesAtTheBlock(sector))
+        seeds.push_back(std::move(seed));
+    for (Seed& seed : entriesAtTheBlock(sector))
         seeds.push_back(std::move(seed));
     return seeds;
 }

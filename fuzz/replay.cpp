@@ -3,9 +3,10 @@
 // test command (scripts/test) runs it as the test FuzzReplay.TARGET, so that a
 // check that no longer holds on a seed fails the tests, not only a fuzz run.
 // Built once per target with FUZZ_TARGET naming it; every seed runs in one
-// process, as libFuzzer runs them. A broken check aborts the run; the line before
-// it names the seed. Standard output is closed, as scripts/fuzz closes it: the
-// readers' warnings would bury that line.
+// process, as libFuzzer runs them. A broken check aborts the run with a message
+// that names the seed; a sanitizer's report names none, but follows the line that
+// starts its seed, after whatever the target printed for it. Standard output is
+// closed, as scripts/fuzz closes it: the readers' warnings would bury those lines.
 //
 //     fuzz_replay_TARGET
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSupport.h"
 #include "fuzz/SeedCorpus.h"
 
 // libFuzzer's interface: the target defines the first; the second only if it
@@ -43,6 +45,7 @@ int main(int argc, char** argv)
         LLVMFuzzerInitialize(&argc, &argv);
     for (fuzz::Seed const& seed : seeds) {
         std::fprintf(stderr, "%s: seed %s, %zu bytes\n", FUZZ_TARGET, seed.name.c_str(), seed.bytes.size());
+        fuzz::nameSeed(seed.name);
         // A buffer of the input's exact size, as libFuzzer hands it over: a read
         // past its end is AddressSanitizer's to report.
         std::unique_ptr<uint8_t[]> const input(new uint8_t[seed.bytes.size()]);
