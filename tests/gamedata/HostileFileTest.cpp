@@ -5,6 +5,7 @@
 // steps taken (WorkCount, sanitizer build), bytes allocated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -306,39 +307,114 @@ TEST(HostileFileTest, WalksOverSharedSubChunksKeepTheirOwnLengths)
     }
 }
 
-// 100 prims sharing one 10,000-vertex block with two UV sets, each with its own
-// strip of 300 indices: about 351 KB that keep about 40 MB of meshes. It once
-// read whole only when enough other data followed it in its file.
-TEST(HostileFileTest, SharedVertexBlockEntryReadsWholeWhereverItStands)
+namespace {
+
+// The shape of a sharedVertexBlockEntry, and what HostileFiles.h says it writes.
+struct SharedBlockShape {
+    size_t prims, vertices, uvSets, stripLength;
+
+    glm::vec3 position(size_t v) const { return { float(v % 100), float(v / 100), t(v) }; }
+    glm::vec2 uv(size_t set, size_t v) const { return set == 0 ? glm::vec2(t(v), 0.25f) : glm::vec2(0.75f, t(v)); }
+    float t(size_t v) const { return float(v) / float(vertices); }
+
+    // Prim k's strip runs k, k + 1, ...: consecutive vertices, so no triangle is
+    // degenerate, and every other one winds the other way round.
+    std::vector<unsigned short> triangles(size_t k) const
+    {
+        std::vector<unsigned short> indices;
+        auto vertex = [&](size_t i) { return static_cast<unsigned short>((k + i) % vertices); };
+        for (size_t i = 0; i + 2 < stripLength; ++i) {
+            unsigned short const a = vertex(i), b = vertex(i + 1), c = vertex(i + 2);
+            if (i % 2 == 0)
+                indices.insert(indices.end(), { a, b, c });
+            else
+                indices.insert(indices.end(), { b, a, c });
+        }
+        return indices;
+    }
+};
+
+// A glm vector as "(x, y, ...)".
+template <typename Vec>
+std::string text(Vec const& vec)
 {
-    size_t const prims = 100, vertices = 10000, stripLength = 300;
-    std::string const entry = sharedVertexBlockEntry(prims, vertices, stripLength, false);
+    testing::Message out;
+    for (int i = 0; i < Vec::length(); ++i)
+        out << (i == 0 ? "(" : ", ") << vec[i];
+    out << ")";
+    return out.GetString();
+}
+
+// Where the list read first differs from the one expected, with both values;
+// empty when it does not.
+template <typename Vec>
+std::string firstDifference(std::vector<Vec> const& read, std::vector<Vec> const& expected)
+{
+    if (read.size() != expected.size())
+        return std::to_string(read.size()) + " read, " + std::to_string(expected.size()) + " expected";
+    size_t const at = size_t(std::mismatch(read.begin(), read.end(), expected.begin()).first - read.begin());
+    if (at == read.size())
+        return "";
+    return "element " + std::to_string(at) + ": read " + text(read[at]) + ", expected " + text(expected[at]);
+}
+
+// Every prim of the one object with a mesh per UV set, each holding the whole
+// block, its own UV set and the prim's triangles; stops at the first prim that differs.
+void expectWholeRead(std::vector<Object*> const& objects, SharedBlockShape const& shape)
+{
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(objects[0]->prims.size(), shape.prims);
+    std::vector<glm::vec3> positions;
+    std::vector<std::vector<glm::vec2>> uvSets(shape.uvSets);
+    for (size_t v = 0; v < shape.vertices; ++v) {
+        positions.push_back(shape.position(v));
+        for (size_t set = 0; set < shape.uvSets; ++set)
+            uvSets[set].push_back(shape.uv(set, v));
+    }
+    for (size_t k = 0; k < shape.prims; ++k) {
+        std::vector<TexturedModel*> const& meshes = objects[0]->prims[k]->models;
+        ASSERT_EQ(meshes.size(), shape.uvSets) << "prim " << k;
+        for (size_t set = 0; set < shape.uvSets; ++set) {
+            TexturedModel const& mesh = *meshes[set];
+            ASSERT_EQ(firstDifference(mesh.positions, positions), "") << "prim " << k << ", mesh " << set << " positions";
+            ASSERT_EQ(firstDifference(mesh.uv0, uvSets[set]), "") << "prim " << k << ", mesh " << set << " UV pairs";
+            ASSERT_EQ(mesh.indices, shape.triangles(k)) << "prim " << k << ", mesh " << set;
+        }
+    }
+}
+
+} // namespace
+
+// Prims sharing one vertex block each keep a copy of it in every mesh: many
+// times the bytes they are read from, though every record lies in the file and
+// each prim has a strip of its own.
+TEST(HostileFileTest, SharedVertexBlockEntryReadsWhole)
+{
     struct Case {
         char const* label;
-        std::string after;
+        SharedBlockShape shape;
+        std::string after; // the bytes that follow the entry in its file
     };
-    Case const cases[] = { { "at the end of its file", "" }, { "followed by 1 MiB", std::string(1 << 20, '\x5A') } };
+    // About 351 KB that keep about 40 MB of meshes. It once read whole only when
+    // enough other data followed it in its file.
+    SharedBlockShape const twoSets { 100, 10000, 2, 300 };
+    // 500 meshes of 1000 positions and UV pairs, 10 MB, from 40 KB of PRIM chunks,
+    // 20 KB of vertices and 4 KB of strips: about 160 bytes kept for each byte
+    // read, but over 400 for each byte outside the PRIM chunks. A read that leaves
+    // the chunks out of what it read stops after about 350 meshes.
+    SharedBlockShape const manyPrims { 500, 1000, 1, 4 };
+    Case const cases[] = {
+        { "100 prims on two UV sets at the end of its file", twoSets, "" },
+        { "100 prims on two UV sets followed by 1 MiB", twoSets, std::string(1 << 20, '\x5A') },
+        { "500 prims on one UV set, each with a strip of 4", manyPrims, "" },
+    };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
-        EntryFile file(entry + c.after);
+        SharedBlockShape const& s = c.shape;
+        EntryFile file(sharedVertexBlockEntry(s.prims, s.vertices, s.stripLength, false, s.uvSets) + c.after);
         Owned<Object> read;
         EXPECT_EQ(outputOf([&] { read.list = load3DG(file.file, file.entryOffset); }), "");
-        std::vector<Object*> const& objects = read.list;
-        ASSERT_EQ(objects.size(), 1u);
-        ASSERT_EQ(objects[0]->prims.size(), prims);
-        for (size_t k = 0; k < prims; ++k) {
-            Prim const& prim = *objects[0]->prims[k];
-            ASSERT_EQ(prim.models.size(), 2u) << "prim " << k;
-            for (TexturedModel const* mesh : prim.models) {
-                ASSERT_EQ(mesh->positions.size(), vertices) << "prim " << k;
-                ASSERT_EQ(mesh->uv0.size(), vertices) << "prim " << k;
-                ASSERT_EQ(mesh->indices.size(), 3 * (stripLength - 2)) << "prim " << k;
-            }
-            // Prim k's strip starts at vertex k; its two meshes hold the two UV sets.
-            EXPECT_EQ(prim.models[0]->indices[0], k);
-            EXPECT_EQ(prim.models[0]->uv0[vertices - 1], glm::vec2(float(vertices - 1) / vertices, 0.25f));
-            EXPECT_EQ(prim.models[1]->uv0[vertices - 1], glm::vec2(0.75f, float(vertices - 1) / vertices));
-        }
+        expectWholeRead(read.list, s);
     }
 }
 

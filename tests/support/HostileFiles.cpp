@@ -175,22 +175,25 @@ Bank sharedTextureEntryBank(size_t names, int width, int height)
     return bank;
 }
 
-std::string sharedVertexBlockEntry(size_t prims, size_t vertices, size_t stripLength, bool sharedStrip)
+std::string sharedVertexBlockEntry(size_t prims, size_t vertices, size_t stripLength, bool sharedStrip, size_t uvSets)
 {
     if (prims == 0 || vertices < 3)
         throw std::invalid_argument("sharedVertexBlockEntry needs a prim and three vertices");
+    if (uvSets != 1 && uvSets != 2)
+        throw std::invalid_argument("sharedVertexBlockEntry writes one or two UV sets");
     PrimSpec block;
-    block.uvSets.resize(2);
+    block.uvSets.resize(uvSets);
     for (size_t v = 0; v < vertices; ++v) {
         float const t = float(v) / float(vertices);
         block.positions.push_back({ float(v % 100), float(v / 100), t });
         block.uvSets[0].push_back({ t, 0.25f });
-        block.uvSets[1].push_back({ 0.75f, t });
+        if (uvSets == 2)
+            block.uvSets[1].push_back({ 0.75f, t });
     }
     std::vector<SubChunkSpec> chunks;
     for (size_t k = 0; k < prims; ++k) {
         PrimSpec prim;
-        prim.uvSets.resize(2);
+        prim.uvSets.resize(uvSets);
         if (k == 0)
             prim = block;
         if (k == 0 || !sharedStrip)

@@ -52,11 +52,14 @@ Bank sharedObjectRecordBank(size_t records, size_t otherChunks, bool overlapping
 Bank sharedTextureEntryBank(size_t names, int width, int height);
 
 // A geometry entry of the one object "obj" whose `prims` prims all use one
-// vertex block of `vertices` vertices with two UV sets (layout 16). Each prim has
-// its own strip of `stripLength` indices, prim k's running k, k + 1, ... (modulo
-// the vertex count), unless sharedStrip: then every prim uses prim 0's strip and
-// the entry ends with it.
-std::string sharedVertexBlockEntry(size_t prims, size_t vertices, size_t stripLength, bool sharedStrip);
+// vertex block of `vertices` vertices with `uvSets` UV sets, one or two (layout
+// 16): vertex v at (v mod 100, v / 100 rounded down, t), t = v / vertices as
+// floats, its pair of set 0 (t, 0.25) and of set 1 (0.75, t). Each prim has its
+// own strip of `stripLength` indices, prim k's running k, k + 1, ... (modulo the
+// vertex count), unless sharedStrip: then every prim uses prim 0's strip and the
+// entry ends with it.
+std::string sharedVertexBlockEntry(size_t prims, size_t vertices, size_t stripLength, bool sharedStrip,
+    size_t uvSets = 2);
 
 // The sector's bank file holding its ".3dg" entry of 224 filler bytes and
 // `heights` samples i / 4, whose record in the entry table then says entryOffset.
