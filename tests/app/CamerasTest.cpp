@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/Cameras.h"
 #include "render/Camera2d.h"
 #include "render/Camera3d2.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -21,23 +20,26 @@ TEST(CamerasTest, TheThreeDCameraStartsAtItsPlaceLookingAlongMinusZ)
 }
 
 // The callback keeps the cursor's last position in statics that no test can put
-// back, so the first event of a process is looked at in a process of its own.
+// back, so the first event of a process is looked at in a new run of the test
+// binary (not a fork of this one, which may have had events), through a test that
+// only runs when asked for by name. Not a death test: GoogleTest keeps a death
+// test's output in a named file in /tmp, which a test run stopped meanwhile leaves.
 TEST(CamerasTest, FirstCursorEventOnlyRecordsWhereTheCursorIs)
 {
-    // A new run of the test binary, not a fork of this one, so no event came before.
-    std::string const style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            Camera3D const before = *_cam;
-            // However far from (400, 300).
-            mouse_callback(nullptr, 1500.0, 20.0);
-            std::fprintf(stderr, "turned to yaw %g, pitch %g from %g, %g", _cam->yaw, _cam->pitch, before.yaw,
-                before.pitch);
-            std::exit(_cam->yaw == before.yaw && _cam->pitch == before.pitch ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "turned to yaw -90, pitch 0 from -90, 0");
-    GTEST_FLAG_SET(death_test_style, style);
+    testsupport::BinaryRun const run
+        = testsupport::runOfThisBinary("DISABLED_FirstCursorEvent.OnlyRecordsWhereTheCursorIs", 120);
+    EXPECT_EQ(run.status, 0) << run.printed;
+    EXPECT_NE(run.printed.find("[  PASSED  ] 1 test."), std::string::npos) << run.printed;
+}
+
+TEST(DISABLED_FirstCursorEvent, OnlyRecordsWhereTheCursorIs)
+{
+    Camera3D const before = *_cam;
+    // However far from (400, 300).
+    mouse_callback(nullptr, 1500.0, 20.0);
+    EXPECT_EQ(_cam->yaw, before.yaw);
+    EXPECT_EQ(_cam->pitch, before.pitch);
+    *_cam = before;
 }
 
 TEST(CamerasTest, CursorCallbackTurnsByTheMovementSinceTheLastEvent)

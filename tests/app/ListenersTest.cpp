@@ -63,31 +63,6 @@ std::vector<std::string> matches(std::string const& text, std::string const& exp
     return found;
 }
 
-// What a run of this binary printed, and its exit status (-1: it did not end in time).
-struct BinaryRun {
-    int status = -1;
-    std::string printed;
-};
-
-// Runs the tests named (helpers of the DISABLED_ suites below) in a new process of
-// this binary, in the order they are written.
-BinaryRun runOfThisBinary(std::string const& tests)
-{
-    testsupport::TempDir dir;
-    testsupport::ChildCommand run = childCommand({ std::filesystem::read_symlink("/proc/self/exe").string(),
-        "--gtest_filter=" + tests, "--gtest_also_run_disabled_tests", "--gtest_shuffle=0" });
-    run.outputPath = dir.path() + "/output";
-    run.errorPath = dir.path() + "/errors";
-    BinaryRun result;
-    pid_t const pid = testsupport::startChild(run);
-    if (!testsupport::waitForChild(pid, runSeconds, result.status)) {
-        testsupport::stopChild(pid, SIGKILL);
-        result.status = -1;
-    }
-    result.printed = testsupport::readFile(run.outputPath) + testsupport::readFile(run.errorPath);
-    return result;
-}
-
 // Each run: the helper tests it runs, how it ends, and what its output shows.
 struct ListenerRun {
     char const* name;
@@ -121,7 +96,7 @@ TEST(ListenersTest, EachCatchesWhatATestLeavesInARunOfItsOwn)
 {
     for (ListenerRun const& row : listenerRuns) {
         SCOPED_TRACE(row.name);
-        BinaryRun const run = runOfThisBinary(row.tests);
+        testsupport::BinaryRun const run = testsupport::runOfThisBinary(row.tests, runSeconds);
         EXPECT_EQ(run.status, row.status) << "the run printed:\n" << run.printed;
         EXPECT_FALSE(matches(run.printed, row.shows).empty())
             << "expected a match for " << row.shows << " in what the run printed:\n" << run.printed;

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
+
+#include "tests/support/TempWorkDir.h"
 
 extern char** environ;
 
@@ -218,6 +221,25 @@ std::vector<std::string> currentEnvironment(std::vector<std::string> const& leav
             environment.push_back(variable);
     }
     return environment;
+}
+
+BinaryRun runOfThisBinary(std::string const& filter, double seconds)
+{
+    TempDir dir;
+    ChildCommand run;
+    run.arguments = { std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + filter,
+        "--gtest_also_run_disabled_tests", "--gtest_shuffle=0" };
+    run.environment = currentEnvironment();
+    run.outputPath = dir.path() + "/output";
+    run.errorPath = dir.path() + "/errors";
+    BinaryRun result;
+    pid_t const pid = startChild(run);
+    if (!waitForChild(pid, seconds, result.status)) {
+        stopChild(pid, SIGKILL);
+        result.status = -1;
+    }
+    result.printed = readFile(run.outputPath) + readFile(run.errorPath);
+    return result;
 }
 
 std::string readLine(int fd, double seconds)

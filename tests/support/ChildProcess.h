@@ -42,6 +42,19 @@ void stopChild(pid_t pid, int signal);
 // This process's environment as "NAME=value" entries, less the variables named.
 std::vector<std::string> currentEnvironment(std::vector<std::string> const& leaveOut = {});
 
+// What a run of this test binary printed (standard output, then standard error)
+// and its exit status; -1 when it did not end in time.
+struct BinaryRun {
+    int status = -1;
+    std::string printed;
+};
+
+// Runs the tests `filter` names (DISABLED_ ones too) in a new process of this
+// binary, in the order they are written, with this environment; one still
+// running after `seconds` is killed. What it prints goes into files in a
+// temporary folder of this test's, removed afterwards.
+BinaryRun runOfThisBinary(std::string const& filter, double seconds);
+
 // What a child writes on a pipe up to a line end, without it; empty when the
 // line has not come whole within `seconds` or the pipe closed first.
 std::string readLine(int fd, double seconds);
