@@ -413,7 +413,6 @@ TEST_F(SectorFixture, EnterWritesOnlyWhereTheFileNowHoldsTheBlock)
             EXPECT_EQ(firstDifference(readFile(bankPath()), written), "the same");
         }
     }
-    std::filesystem::remove_all(bankPath());
 }
 
 // Sample (133, 133) lies under the stroke's centre, 400 units in.
