@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include "gamedata/_BNKLoader.h"
@@ -186,17 +187,15 @@ std::string withTableAt(std::string bank, uint32_t offsetField, uint32_t size, u
 // stood.
 std::map<std::string, unsigned long> indexOfBank(std::string const& bytes)
 {
-    FILE* file = std::tmpfile();
+    struct Closer {
+        void operator()(FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<FILE, Closer> const file(std::tmpfile());
     if (!file)
         throw std::runtime_error("cannot make a temporary file for a bank's index");
-    bool const written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-    std::map<std::string, unsigned long> index;
-    if (written)
-        index = loadBNK(file);
-    std::fclose(file);
-    if (!written)
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0)
         throw std::runtime_error("cannot write a bank's bytes to a temporary file");
-    return index;
+    return loadBNK(file.get());
 }
 
 std::vector<uint32_t> writeBank(std::string const& path, std::vector<BankEntry> const& entries)
